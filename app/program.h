@@ -1,0 +1,40 @@
+// The program flow: start-up dialogue, first window, screen set-up, pointer check, the
+// render-and-zoom loop and the shutdown, on the program-wide state.
+#pragma once
+
+#include <cstdint>
+
+#include "fractal/complex.h"
+#include "fractal/kernel.h"
+#include "fractal/renderer.h"
+#include "platform/services.h"
+#include "zoom/overlay.h"
+#include "zoom/zoom_phase.h"
+
+namespace apfel {
+
+// Program-wide state: exactly one instance, zero at start.
+struct ProgramState {
+  int16_t depth = 0;
+  Complex z0;
+  Complex t;  // scratch; receives z0^2 at start-up
+  View view;
+  int16_t running = 0;  // -1 while the main loop goes on
+  Registers inRegs;
+  Registers outRegs;
+  OverlayBlock overlayBlock{};
+  ZoomCorners corners;
+};
+
+// The first window, 5.6 x 4.2 around the origin shifted by -t (t = z0^2).
+View firstView(const Complex& t);
+
+// Runs the whole program on the services; returns only by exception (ProgramExit or
+// FatalError). The kernel computes the picture rows.
+[[noreturn]] void runProgram(Services& services, ProgramState& state, RowKernel kernel = referenceRow);
+
+// The entry's frame around runProgram: reports a fatal error through the services and
+// returns the exit code, always 0.
+int runApfel(Services& services, ProgramState& state, RowKernel kernel = referenceRow);
+
+}  // namespace apfel

@@ -1,0 +1,72 @@
+// The scripted backend the tests drive: an in-memory screen, scripted answer lines or
+// keystrokes for the dialogue, a keyboard buffer, pointer states, and a transcript of
+// every text written.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/line_input.h"
+#include "platform/screen.h"
+#include "platform/services.h"
+
+namespace apfel {
+
+struct PointerState {
+  int16_t x = 0;
+  int16_t y = 0;
+  bool leftButton = false;
+};
+
+class ScriptedServices : public Services {
+ public:
+  // Dialogue input: each entry is one answer line; Enter is implied. An entry may hold
+  // editing keys instead (see keyLine); when the lines run out, the dialogue sees the
+  // end of input.
+  std::deque<std::vector<Key>> dialogue;
+  void answer(std::string_view cp437Line);  // appends one plain line
+  void keyLine(std::vector<Key> keys);      // appends keys fed to the line editor as typed
+
+  // Keyboard buffer read by readKey, oldest first.
+  std::deque<KeyString> keyboard;
+  // Keys that arrive in the keyboard buffer when the pointer has been polled (function
+  // 3) that many times, checked before each poll is answered.
+  std::vector<std::pair<int, KeyString>> keysAtPoll;
+
+  // Pointer states, one per function-3 poll; the last one repeats when they run out.
+  bool pointerPresent = true;
+  std::deque<PointerState> pointer;
+  int pollCount = 0;
+
+  // Everything written as text, in code page 437, with "\n" for each line end, and
+  // markers "[graphics]", "[text]" for the mode switches.
+  std::string transcript;
+  Screen screen;
+  bool interactive = false;  // whether the closing step waits for a key
+
+  // How many pixels plotPixel wrote, and whether any arrived before the last graphics
+  // mode switch was complete.
+  long plottedPixels = 0;
+
+  void setGraphicsMode() override;
+  void setTextMode() override;
+  void setTextSize(int16_t columns, int16_t rows) override;
+  void plotPixel(int16_t x, int16_t y, int16_t colour) override;
+  void putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) override;
+  void locate(int16_t row, int16_t column) override;
+  void printText(std::string_view text) override;
+  void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
+  KeyString readKey() override;
+  void callInterrupt(int16_t& number, const Registers& in, Registers& out) override;
+  [[noreturn]] void endProgram() override;
+  [[noreturn]] void reportFatal(std::string_view message) override;
+
+ private:
+  void write(std::string_view text);
+  [[noreturn]] void closingStep();
+};
+
+}  // namespace apfel

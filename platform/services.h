@@ -1,0 +1,94 @@
+// The one interface through which the program reaches the screen, the keyboard,
+// the pointing device and the process exit. Two backends implement it: the desktop
+// (terminal + window) and the scripted one that the tests drive.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace apfel {
+
+// Register record of a software-interrupt call.
+struct Registers {
+  int16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0;
+};
+
+// A fatal error of the program: "Overflow", "Illegal function call", "Division by zero".
+// Thrown where it arises; the entry hands the message to Services::reportFatal.
+class FatalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown by Services::endProgram so that destructors run on the way out; the entry
+// catches it and returns exit code 0.
+struct ProgramExit {};
+
+// One key as readKey hands it over: one character, or code 0 and a scan code for a key
+// without a character code; length 0 when no key was waiting. Held without allocation.
+struct KeyString {
+  uint8_t length = 0;
+  char code[2] = {0, 0};
+
+  bool empty() const { return length == 0; }
+  bool is(char c) const { return length == 1 && code[0] == c; }
+  static KeyString character(char c) { return {1, {c, 0}}; }
+  static KeyString extended(uint8_t scan) { return {2, {0, static_cast<char>(scan)}}; }
+};
+
+inline constexpr char kEsc = 27;
+
+// A target of inputValues: a 16-bit integer or a single-precision real.
+using InputTarget = std::variant<int16_t*, float*>;
+
+class Services {
+ public:
+  virtual ~Services() = default;
+
+  // 640 x 480 x 16 screen, every pixel 0, standard palette, text cursor at row 1,
+  // column 1 of the 80 x 30 grid. No display able to show it: FatalError
+  // "Illegal function call".
+  virtual void setGraphicsMode() = 0;
+  // 80 x 25 text screen, cleared, cursor at row 1, column 1.
+  virtual void setTextMode() = 0;
+  // Text grid of that size; nothing happens when it already has it.
+  virtual void setTextSize(int16_t columns, int16_t rows) = 0;
+
+  // Replaces one pixel. Off-screen points are skipped; only the low byte of the
+  // colour counts, values above 15 draw 15.
+  virtual void plotPixel(int16_t x, int16_t y, int16_t colour) = 0;
+  // XORs an image block (header words width, height, then plane data) into the
+  // screen at its top-left corner (x, y). A rectangle that leaves the screen:
+  // FatalError "Illegal function call".
+  virtual void putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) = 0;
+
+  // Next text starts at this 1-based cell; a cell off the grid: FatalError
+  // "Illegal function call".
+  virtual void locate(int16_t row, int16_t column) = 0;
+  // Writes code page 437 text from the cursor, then a line end.
+  virtual void printText(std::string_view text) = 0;
+
+  // Prompt, "? ", one edited line parsed into the targets; faulty lines are answered
+  // and asked again. Targets are written only once a whole line is accepted.
+  // Ctrl-C while editing: "*Break*", the closing step, then ProgramExit.
+  virtual void inputValues(std::string_view prompt, std::span<const InputTarget> targets) = 0;
+  // Returns at once: the next key from the keyboard buffer, or an empty KeyString.
+  virtual KeyString readKey() = 0;
+
+  // Software interrupt with register records. A number outside 0..255 is overwritten
+  // with -1 and nothing else happens. Interrupt 0x33: pointer driver, functions 0
+  // (reset: ax = -1 when present) and 3 (cx = x, dx = y, bit 0 of bx = left button).
+  virtual void callInterrupt(int16_t& number, const Registers& in, Registers& out) = 0;
+
+  // Restores the screen mode found at start if it differs, then throws ProgramExit.
+  [[noreturn]] virtual void endProgram() = 0;
+  // Reports a fatal error at the cursor (line end, message, line end), runs the
+  // closing step and ends as endProgram does.
+  [[noreturn]] virtual void reportFatal(std::string_view message) = 0;
+};
+
+}  // namespace apfel
