@@ -47,9 +47,9 @@ class ScriptedServices : public Services {
   Screen screen;
   bool interactive = false;  // whether the closing step waits for a key
 
-  // How many pixels plotPixel wrote, and whether any arrived before the last graphics
-  // mode switch was complete.
-  long plottedPixels = 0;
+  long plottedPixels = 0;  // plotPixel calls so far
+  int beeps = 0;            // keys the line editor refused
+  bool ended = false;       // endProgram was reached
 
   void setGraphicsMode() override;
   void setTextMode() override;
@@ -64,8 +64,10 @@ class ScriptedServices : public Services {
   [[noreturn]] void endProgram() override;
   [[noreturn]] void reportFatal(std::string_view message) override;
 
- private:
+  // Writes text to the transcript and the screen at the cursor ("\n": line end).
   void write(std::string_view text);
+
+ private:
   [[noreturn]] void closingStep();
 };
 

@@ -1,0 +1,149 @@
+#include "platform/scripted/scripted_services.h"
+
+namespace apfel {
+
+namespace {
+
+constexpr int16_t kPointerInterrupt = 0x33;
+
+// Feeds the scripted keys of one answer to a line editor, as a terminal user types.
+class ScriptedDialogue : public DialogueIo {
+ public:
+  explicit ScriptedDialogue(ScriptedServices& services) : services_(services) {}
+
+  void write(std::string_view text) override { services_.write(text); }
+
+  Status readLine(std::string& line) override {
+    if (services_.dialogue.empty()) return Status::EndOfInput;
+    const std::vector<Key> keys = std::move(services_.dialogue.front());
+    services_.dialogue.pop_front();
+    LineEditor editor;
+    for (const Key& key : keys) {
+      const EditOutcome outcome = editor.feed(key);
+      if (outcome == EditOutcome::Beep) ++services_.beeps;
+      if (outcome == EditOutcome::Accepted || outcome == EditOutcome::Break) {
+        line.assign(editor.text());
+        services_.write(line);
+        return outcome == EditOutcome::Accepted ? Status::Line : Status::Break;
+      }
+    }
+    // Keys ran out before Enter: the input ended in the middle of a line.
+    return Status::EndOfInput;
+  }
+
+
+ private:
+  ScriptedServices& services_;
+};
+
+}  // namespace
+
+void ScriptedServices::answer(std::string_view cp437Line) {
+  std::vector<Key> keys;
+  for (const char c : cp437Line) keys.push_back(Key{KeyKind::Character, static_cast<uint8_t>(c)});
+  keys.push_back(Key{KeyKind::Enter, 0});
+  dialogue.push_back(std::move(keys));
+}
+
+void ScriptedServices::keyLine(std::vector<Key> keys) { dialogue.push_back(std::move(keys)); }
+
+void ScriptedServices::write(std::string_view text) {
+  transcript += text;
+  screen.writeText(text);
+}
+
+void ScriptedServices::setGraphicsMode() {
+  transcript += "[graphics]";
+  screen.setGraphicsMode();
+}
+
+void ScriptedServices::setTextMode() {
+  transcript += "[text]";
+  screen.setTextMode();
+}
+
+void ScriptedServices::setTextSize(int16_t columns, int16_t rows) { screen.setTextSize(columns, rows); }
+
+void ScriptedServices::plotPixel(int16_t x, int16_t y, int16_t colour) {
+  ++plottedPixels;
+  screen.plotPixel(x, y, colour);
+}
+
+void ScriptedServices::putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) {
+  screen.putBlockXor(x, y, block);
+}
+
+void ScriptedServices::locate(int16_t row, int16_t column) { screen.locate(row, column); }
+
+void ScriptedServices::printText(std::string_view text) {
+  write(text);
+  write("\n");
+}
+
+void ScriptedServices::inputValues(std::string_view prompt, std::span<const InputTarget> targets) {
+  ScriptedDialogue io(*this);
+  switch (runInputDialogue(prompt, targets, io)) {
+    case DialogueIo::Status::Line:
+      return;
+    case DialogueIo::Status::Break:
+      write("*Break*");
+      closingStep();
+    case DialogueIo::Status::EndOfInput:
+      endProgram();
+  }
+}
+
+KeyString ScriptedServices::readKey() {
+  if (keyboard.empty()) return {};
+  const KeyString key = keyboard.front();
+  keyboard.pop_front();
+  return key;
+}
+
+void ScriptedServices::callInterrupt(int16_t& number, const Registers& in, Registers& out) {
+  if (number < 0 || number > 255) {
+    number = -1;
+    return;
+  }
+  out = in;
+  if (number != kPointerInterrupt) return;
+  if (in.ax == 0) {
+    out.ax = pointerPresent ? int16_t{-1} : int16_t{0};
+    out.bx = pointerPresent ? int16_t{2} : int16_t{0};
+  } else if (in.ax == 3) {
+    for (const auto& [poll, key] : keysAtPoll) {
+      if (poll == pollCount) keyboard.push_back(key);
+    }
+    ++pollCount;
+    const PointerState state = pointer.empty() ? PointerState{} : pointer.front();
+    if (pointer.size() > 1) pointer.pop_front();
+    out.bx = state.leftButton ? int16_t{1} : int16_t{0};
+    out.cx = state.x;
+    out.dx = state.y;
+  }
+}
+
+void ScriptedServices::endProgram() {
+  if (screen.mode() != Screen::Mode::Text) setTextMode();
+  ended = true;
+  throw ProgramExit{};
+}
+
+void ScriptedServices::reportFatal(std::string_view message) {
+  write("\n");
+  write(message);
+  write("\n");
+  closingStep();
+}
+
+void ScriptedServices::closingStep() {
+  if (interactive) {
+    write("\n");
+    write("Hit any key to return to system");
+    keyboard.clear();
+    write("\n");
+  }
+  endProgram();
+}
+
+}  // namespace apfel
