@@ -1,0 +1,16 @@
+// Rendering without a display, with exactly the viewer's code path.
+#pragma once
+
+#include "fractal/renderer.h"
+#include "tools/render/headless_services.h"
+#include "tools/render/render_options.h"
+
+namespace apfel {
+
+// Squares z0 with complexMul, derives the first window from it, switches the screen to
+// graphics and renders the first picture onto services.screen. Returns the View of the
+// picture on the screen, step included. Throws FatalError ("Overflow") as the viewer
+// would end with it.
+View renderPictures(HeadlessServices& services, const RenderOptions& options);
+
+}  // namespace apfel

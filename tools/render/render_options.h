@@ -1,0 +1,31 @@
+// The command line of apfel-render.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "fractal/complex.h"
+
+namespace apfel {
+
+struct RenderOptions {
+  int16_t depth = 0;
+  Complex z0;
+  std::string pngPath;  // empty: no PNG written
+  std::string rawPath;  // empty: no raw palette indices written
+};
+
+// Exit statuses of the tool.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFatal = 1;  // the program's fatal error, or output that could not be written
+inline constexpr int kExitUsage = 2;  // bad arguments
+
+// Reads the command line into options. Returns an exit status when the tool should stop
+// at once: kExitOk after --help (help on out), kExitUsage for bad arguments (message and
+// usage on err); nullopt when the picture is to be rendered.
+std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOptions& options,
+                                    std::ostream& out, std::ostream& err);
+
+}  // namespace apfel
