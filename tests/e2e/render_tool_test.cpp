@@ -1,0 +1,261 @@
+// apfel-render run as a program: exit statuses, the printed window, and the PNG read back
+// with libpng against the raw palette indices.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/palette.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kPixels = 640 * 480;
+
+struct RunResult {
+  int status = -1;  // exit status; -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct PngContents {
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colourType = 0;
+  std::vector<png_color> palette;
+  std::vector<uint8_t> pixels;  // read only when the header is 640 x 480, 8-bit indexed
+};
+
+// libpng reports errors by longjmp: nothing with a destructor lives in this function.
+bool readPng(std::FILE* file, PngContents& contents) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &contents.width, &contents.height, &contents.bitDepth, &contents.colourType, nullptr,
+               nullptr, nullptr);
+  png_colorp palette = nullptr;
+  int entries = 0;
+  if (png_get_PLTE(png, info, &palette, &entries) != 0) contents.palette.assign(palette, palette + entries);
+  if (contents.width == 640 && contents.height == 480 && contents.bitDepth == 8 &&
+      contents.colourType == PNG_COLOR_TYPE_PALETTE) {
+    contents.pixels.resize(kPixels);
+    for (std::size_t y = 0; y < 480; ++y) png_read_row(png, contents.pixels.data() + y * 640, nullptr);
+    png_read_end(png, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+class RenderTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "apfel-render-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  fs::path file(const char* name) const { return dir_ / name; }
+
+  RunResult run(const std::vector<std::string>& args) const {
+    std::vector<std::string> words{APFEL_RENDER_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string outPath = file("stdout").string();
+    const std::string errPath = file("stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    RunResult result;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return result;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RenderTool, BadArgumentsGetUsageAndStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},                                             // both required options missing
+      {"--depth", "50"},                              // no z0
+      {"--z0", "0,0"},                                // no depth
+      {"--depth", "50", "--z0", "0,0", "--bogus"},    // unknown option
+      {"--depth", "50", "--z0", "0,0", "stray"},      // no positional arguments
+      {"--depth", "abc", "--z0", "0,0"},              // "Redo from start" at the first prompt
+      {"--depth", "32768", "--z0", "0,0"},            // "Overflow" at the first prompt
+      {"--depth", "50", "--z0", "1"},                 // one number where two are asked
+      {"--depth", "50", "--z0", "1,2,3"},             // three numbers
+      {"--depth", "50", "--z0", ""},                  // an empty line at the second prompt
+      {"--depth", "50", "--z0", "1E39,0"},            // beyond binary32
+      {"--depth", "50", "--z0", "0,0", "--png"},      // option without its file
+  };
+  for (std::vector<std::string> args : cases) {
+    std::string shown;
+    for (const std::string& arg : args) shown += " '" + arg + "'";
+    SCOPED_TRACE(shown);
+    args.insert(args.end(), {"--png", file("bad.png").string()});
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(file("bad.png")));
+  }
+}
+
+TEST_F(RenderTool, HelpListsTheOptions) {
+  const RunResult result = run({"--help"});
+  EXPECT_EQ(result.status, 0);
+  for (const char* option : {"--depth", "--z0", "--png", "--raw"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(RenderTool, OverflowIsAFatalErrorWithStatus1) {
+  const std::vector<std::string> z0s = {
+      "1E20,0",                    // z0^2 beyond binary32, before the first window exists
+      "1.8477591E19,7.6536686E18",  // z0^2 fits, its squared modulus at the first pixel does not
+  };
+  for (const std::string& z0 : z0s) {
+    SCOPED_TRACE(z0);
+    const RunResult result =
+        run({"--depth", "0", "--z0", z0, "--png", file("o.png").string(), "--raw", file("o.raw").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "apfel-render: Overflow\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(file("o.png")));
+    EXPECT_FALSE(fs::exists(file("o.raw")));
+  }
+}
+
+TEST_F(RenderTool, UnwritableOutputIsStatus1) {
+  const RunResult result = run({"--depth", "1", "--z0", "0,0", "--png", file("missing/dir.png").string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("missing/dir.png"), std::string::npos) << result.err;
+}
+
+TEST_F(RenderTool, PrintsTheWindowOfThePictureExactly) {
+  struct Case {
+    const char* z0;
+    const char* view;
+  };
+  const Case cases[] = {
+      {"0,0", "xMin -0x1.666666p+1\nxMax 0x1.666666p+1\nyMax 0x1.0cccccp+1\nstep 0x1.1eb852p-7\n"},
+      // The first window is shifted by -z0^2: real part first, imaginary second.
+      {"1,0", "xMin -0x1.e66666p+1\nxMax 0x1.ccccccp+0\nyMax 0x1.0cccccp+1\nstep 0x1.1eb852p-7\n"},
+      {"-1,0", "xMin -0x1.e66666p+1\nxMax 0x1.ccccccp+0\nyMax 0x1.0cccccp+1\nstep 0x1.1eb852p-7\n"},
+      {"0,1", "xMin -0x1.ccccccp+0\nxMax 0x1.e66666p+1\nyMax 0x1.0cccccp+1\nstep 0x1.1eb852p-7\n"},
+      {"1,1", "xMin -0x1.666666p+1\nxMax 0x1.666666p+1\nyMax 0x1.99998p-4\nstep 0x1.1eb852p-7\n"},
+      // Both edges round to the same binary32 value: a zero step.
+      {"1E18,0", "xMin -0x1.812f9cp+119\nxMax -0x1.812f9cp+119\nyMax 0x1.0cccccp+1\nstep 0x0p+0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.z0);
+    const RunResult result = run({"--depth", "1", "--z0", c.z0});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.view);
+  }
+}
+
+TEST_F(RenderTool, PngAndRawHoldTheSamePicture) {
+  const fs::path pngPath = file("p.png");
+  const fs::path rawPath = file("p.raw");
+  const RunResult result =
+      run({"--depth", "50", "--z0", "0,0", "--png", pngPath.string(), "--raw", rawPath.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  const std::string raw = readFile(rawPath);
+  ASSERT_EQ(raw.size(), kPixels);
+  // Escape counts of the first window at depth 50, row-major: (column, row) -> index.
+  const auto at = [&raw](std::size_t column, std::size_t row) { return static_cast<int>(raw[row * 640 + column]); };
+  EXPECT_EQ(at(0, 0), 2);
+  EXPECT_EQ(at(320, 240), 0);
+  EXPECT_EQ(at(639, 479), 2);
+  EXPECT_EQ(at(200, 200), 13);
+  EXPECT_EQ(at(250, 300), 11);
+  EXPECT_EQ(at(300, 150), 0);
+
+  std::FILE* png = std::fopen(pngPath.c_str(), "rb");
+  ASSERT_NE(png, nullptr);
+  PngContents contents;
+  const bool read = readPng(png, contents);
+  std::fclose(png);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(contents.width, 640u);
+  EXPECT_EQ(contents.height, 480u);
+  EXPECT_EQ(contents.bitDepth, 8);
+  EXPECT_EQ(contents.colourType, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(contents.palette.size(), 16u);
+  for (std::size_t i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(contents.palette[i].red, apfel::levelTo8Bit(apfel::kPalette[i].red));
+    EXPECT_EQ(contents.palette[i].green, apfel::levelTo8Bit(apfel::kPalette[i].green));
+    EXPECT_EQ(contents.palette[i].blue, apfel::levelTo8Bit(apfel::kPalette[i].blue));
+  }
+  ASSERT_EQ(contents.pixels.size(), kPixels);
+  EXPECT_TRUE(std::equal(contents.pixels.begin(), contents.pixels.end(), raw.begin()));
+}
+
+TEST_F(RenderTool, UniformPictures) {
+  struct Case {
+    const char* depth;
+    const char* z0;
+    char index;
+  };
+  const Case cases[] = {
+      {"0", "0,0", 0},   // the loop never runs: nothing escapes
+      {"-5", "0,0", 1},  // count 0 differs from a negative depth
+      {"50", "2,0", 1},  // |z0|^2 = 4 escapes at once everywhere
+      {"1", "1E18,0", 1},  // zero step: every pixel is the same point
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.depth) + " " + c.z0);
+    const RunResult result = run({"--depth", c.depth, "--z0", c.z0, "--raw", file("u.raw").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(file("u.raw")), std::string(kPixels, c.index));
+  }
+}
+
+}  // namespace
