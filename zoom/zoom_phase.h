@@ -34,4 +34,8 @@ void runZoomPhase(ZoomContext context);
 // then xMin, then yMax, each rounded once to binary32; step is left as it is.
 void updateView(View& view, int16_t x1, int16_t y1, int16_t x2);
 
+// The window update for a frame given by two opposite corners in any order: the corners
+// are normalised as the zoom phase does, then updateView.
+void zoomView(View& view, int16_t xa, int16_t ya, int16_t xb, int16_t yb);
+
 }  // namespace apfel

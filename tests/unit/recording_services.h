@@ -1,0 +1,128 @@
+// A small Services over the shared screen model that records every call the overlay
+// and the zoom phase make, with scripted pointer states and a keyboard buffer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/screen.h"
+#include "platform/services.h"
+
+namespace apfel::fake {
+
+// One call: kind 'L' locate(a = row, b = column), 'T' printText (text), 'P' a put of
+// c x d at (a, b) as the header words said at the call, 'I' a pointer call (a = ax),
+// 'K' a keyboard check.
+struct Call {
+  char kind = 0;
+  int a = 0, b = 0, c = 0, d = 0;
+  std::string text;
+  friend bool operator==(const Call&, const Call&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Call& call) {
+    out << call.kind << "(" << call.a << "," << call.b << "," << call.c << "," << call.d;
+    if (!call.text.empty()) out << ",\"" << call.text << "\"";
+    return out << ")";
+  }
+};
+
+inline Call locateCall(int row, int column) { return {'L', row, column, 0, 0, {}}; }
+inline Call printCall(std::string text) { return {'T', 0, 0, 0, 0, std::move(text)}; }
+inline Call putCall(int x, int y, int width, int height) { return {'P', x, y, width, height, {}}; }
+inline Call pointerCall() { return {'I', 3, 0, 0, 0, {}}; }
+inline Call keyCall() { return {'K', 0, 0, 0, 0, {}}; }
+
+struct Pointer {
+  int16_t x = 0, y = 0;
+  bool down = false;
+};
+
+class RecordingServices : public Services {
+ public:
+  Screen screen;
+  std::vector<Call> calls;
+  std::deque<Pointer> pointer;  // one per status call; the last one repeats
+  std::deque<KeyString> keyboard;
+  // Keys that arrive in the keyboard buffer just before the status call with that
+  // number (counted from 0) is answered.
+  std::vector<std::pair<int, KeyString>> keysAtPoll;
+  int polls = 0;
+
+  RecordingServices() { screen.setGraphicsMode(); }
+
+  // Only the puts, in order.
+  std::vector<Call> puts() const {
+    std::vector<Call> result;
+    for (const Call& call : calls) {
+      if (call.kind == 'P') result.push_back(call);
+    }
+    return result;
+  }
+
+  void setGraphicsMode() override { screen.setGraphicsMode(); }
+  void setTextMode() override { screen.setTextMode(); }
+  void setTextSize(int16_t columns, int16_t rows) override { screen.setTextSize(columns, rows); }
+  void plotPixel(int16_t x, int16_t y, int16_t colour) override { screen.plotPixel(x, y, colour); }
+  void putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) override {
+    EXPECT_EQ(block.size(), 962u) << "every put hands over the whole overlay block";
+    calls.push_back(putCall(x, y, static_cast<int16_t>(block[0]), static_cast<int16_t>(block[1])));
+    screen.putBlockXor(x, y, block);
+  }
+  void locate(int16_t row, int16_t column) override {
+    calls.push_back(locateCall(row, column));
+    screen.locate(row, column);
+  }
+  void printText(std::string_view text) override {
+    calls.push_back(printCall(std::string(text)));
+    screen.writeText(text);
+    screen.lineEnd();
+  }
+  void inputValues(std::string_view, std::span<const InputTarget>) override {
+    ADD_FAILURE() << "inputValues is not used here";
+  }
+  KeyString readKey() override {
+    calls.push_back(keyCall());
+    if (keyboard.empty()) return {};
+    const KeyString key = keyboard.front();
+    keyboard.pop_front();
+    return key;
+  }
+  void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
+    EXPECT_EQ(number, 0x33);
+    EXPECT_EQ(in.bx | in.cx | in.dx | in.bp | in.si | in.di | in.flags, 0) << "only ax is ever set";
+    calls.push_back({'I', in.ax, 0, 0, 0, {}});
+    for (const auto& [poll, key] : keysAtPoll) {
+      if (poll == polls) keyboard.push_back(key);
+    }
+    // A loop that should have ended fails here instead of running on.
+    if (++polls > 1000) throw std::runtime_error("pointer polled 1000 times");
+    if (pointer.empty()) {
+      ADD_FAILURE() << "no pointer state scripted";
+      return;
+    }
+    const Pointer state = pointer.front();
+    if (pointer.size() > 1) pointer.pop_front();
+    out = Registers{};
+    out.ax = -1;
+    out.bx = state.down ? 1 : 0;
+    out.cx = state.x;
+    out.dx = state.y;
+  }
+  [[noreturn]] void endProgram() override { throw ProgramExit{}; }
+  [[noreturn]] void reportFatal(std::string_view message) override { throw FatalError(std::string(message)); }
+};
+
+// A picture that uses every colour, so that an inversion shows on every pixel.
+inline void paintPattern(Screen& screen) {
+  for (int16_t y = 0; y < Screen::kHeight; ++y) {
+    for (int16_t x = 0; x < Screen::kWidth; ++x) screen.plotPixel(x, y, static_cast<int16_t>((x * 7 + y * 3) % 16));
+  }
+}
+
+}  // namespace apfel::fake
