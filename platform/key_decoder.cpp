@@ -28,30 +28,28 @@ bool isIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
 // Up to two numeric parameters of a sequence ("1;5" -> 1, 5); missing ones are 0.
+// Private markers such as '?' or '>' belong to replies, not to keys: not valid.
 struct Parameters {
   int first = 0;
   int second = 0;
   int count = 0;
+  bool valid = true;
 };
 
 Parameters readParameters(std::string_view text) {
   Parameters p;
-  int* slot = &p.first;
-  bool any = false;
+  if (text.empty()) return p;
+  p.count = 1;
   for (const char c : text) {
     if (c >= '0' && c <= '9') {
-      if (*slot < 10000) *slot = *slot * 10 + (c - '0');  // saturates, never overflows
-      any = true;
+      int& slot = p.count == 1 ? p.first : p.second;
+      if (p.count <= 2 && slot < 10000) slot = slot * 10 + (c - '0');  // saturates
     } else if (c == ';') {
-      ++p.count;
-      if (p.count >= 2) break;  // only the first two matter
-      slot = &p.second;
-      any = false;
+      if (p.count < 3) ++p.count;  // only the first two matter
     } else {
-      break;  // private markers such as '?' or '>': no key of ours uses them
+      p.valid = false;
     }
   }
-  if (any || p.count > 0) ++p.count;
   return p;
 }
 
@@ -135,6 +133,7 @@ std::optional<DecodedKey> decodeSequence(std::string_view bytes, bool final) {
 
   const Parameters p =
       readParameters(bytes.substr(parametersBegin, parametersEnd - parametersBegin));
+  if (!p.valid) return make(KeyKind::Other, length);
   const char finalChar = static_cast<char>(last);
   if (finalChar == '~' || finalChar == '^' || finalChar == '@') {
     if (!csi) return make(KeyKind::Other, length);
