@@ -13,7 +13,7 @@ namespace {
 const std::string kDepthPrompt = "Rechentiefe? ";
 const std::string kZ0Prompt = "Konstante z0 (Real, Imagin\x84r)? ";
 
-struct Run {
+struct ViewerRun {
   ScriptedServices services;
   ProgramState state;
   int exitCode = -1;
@@ -24,7 +24,7 @@ struct Run {
 Key character(char c) { return Key{KeyKind::Character, static_cast<uint8_t>(c)}; }
 
 TEST(StartUpFlow, EscAfterTheFirstPictureEndsOnTheTextScreen) {
-  Run run;
+  ViewerRun run;
   run.services.answer("50");
   run.services.answer("0,0");
   run.services.keyboard.push_back(KeyString::character(kEsc));  // pressed during rendering
@@ -48,7 +48,7 @@ TEST(StartUpFlow, EscAfterTheFirstPictureEndsOnTheTextScreen) {
 }
 
 TEST(StartUpFlow, FaultyLinesAreAskedAgainAndEditedLinesCount) {
-  Run run;
+  ViewerRun run;
   run.services.answer("abc");
   run.services.answer("40000");
   // "5x0", then Left, Backspace removes the x: "50".
@@ -73,7 +73,7 @@ TEST(StartUpFlow, FaultyLinesAreAskedAgainAndEditedLinesCount) {
 }
 
 TEST(StartUpFlow, Z0SquaredBeyondTheRangeOverflowsBeforeTheGraphicsScreen) {
-  Run run;
+  ViewerRun run;
   run.services.answer("50");
   run.services.answer("1E20,0");
   run.go();
@@ -84,7 +84,7 @@ TEST(StartUpFlow, Z0SquaredBeyondTheRangeOverflowsBeforeTheGraphicsScreen) {
 
 TEST(StartUpFlow, SquaredModulusOverflowAtTheFirstPixelIsReportedOnTheClearedScreen) {
   for (const char* depth : {"50", "0", "-1"}) {
-    Run run;
+    ViewerRun run;
     run.services.answer(depth);
     run.services.answer("1.8477591E19,7.6536686E18");
     run.services.interactive = true;
@@ -99,7 +99,7 @@ TEST(StartUpFlow, SquaredModulusOverflowAtTheFirstPixelIsReportedOnTheClearedScr
 }
 
 TEST(StartUpFlow, BreakAtAPromptEndsAfterTheTypedText) {
-  Run run;
+  ViewerRun run;
   run.services.answer("7");
   run.services.keyLine({character('1'), character(','), {KeyKind::Break, 0}});
   run.services.interactive = true;
@@ -112,7 +112,7 @@ TEST(StartUpFlow, BreakAtAPromptEndsAfterTheTypedText) {
 }
 
 TEST(StartUpFlow, EndOfInputAtAPromptEndsCleanly) {
-  Run run;
+  ViewerRun run;
   run.services.answer("12");
   run.go();
   EXPECT_EQ(run.services.transcript, kDepthPrompt + "12\n" + kZ0Prompt);
@@ -121,7 +121,7 @@ TEST(StartUpFlow, EndOfInputAtAPromptEndsCleanly) {
 }
 
 TEST(StartUpFlow, HugeZ0GivesAZeroStepAndAOneColourPicture) {
-  Run run;
+  ViewerRun run;
   run.services.answer("30");
   run.services.answer("1E18,0");
   run.services.keyboard.push_back(KeyString::character(kEsc));

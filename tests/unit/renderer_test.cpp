@@ -17,7 +17,7 @@ TEST(PixelColour, CyclesFifteenColoursAndKeepsBlackForTheLimit) {
     int16_t iter, depth, colour;
   } cases[] = {
       {50, 50, 0}, {0, 0, 0},   {0, 50, 1},     {14, 50, 15},   {15, 50, 1},
-      {29, 50, 15}, {30, 50, 1}, {0, -5, 1},    {32766, 32767, 9}, {32767, 32767, 0},
+      {29, 50, 15}, {30, 50, 1}, {0, -5, 1},    {32766, 32767, 7}, {32767, 32767, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pixelColour(c.iter, c.depth), c.colour) << c.iter << "/" << c.depth;
@@ -98,7 +98,7 @@ TEST(RenderPicture, DegenerateLimitsAndStartValuesGiveOneColour) {
       {"depth 1, |z0|^2 < 4", {0, 0}, 1, kFirstView, 0},
       {"|z0|^2 exactly 4", {2, 0}, 20, kFirstView, 1},
       {"zero step", {0, 0}, 50, {-0x1p-1f, -0x1p-1f, 0x1p-2f, 0}, 0},
-      {"zero step, escaping point", {0, 0}, 50, {0x1p+0f, 0x1p+0f, 0x1p+0f, 0}, 2},
+      {"zero step, escaping point", {0, 0}, 50, {0x1p+0f, 0x1p+0f, 0x1p+0f, 0}, 3},
   };
   for (const auto& c : cases) {
     Picture picture{c.view, {}};
