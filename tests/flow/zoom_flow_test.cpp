@@ -1,0 +1,167 @@
+// Whole runs through several zooms on the scripted backend: after every zoom phase the
+// screen holds the picture with only the prompt on it, the window follows the corners,
+// and Esc ends the run on the text screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/scripted/scripted_services.h"
+#include "zoom/zoom_phase.h"
+
+namespace apfel {
+namespace {
+
+constexpr int16_t kDepth = 30;
+constexpr View kFirstView{-0x1.666666p+1f, 0x1.666666p+1f, 0x1.0cccccp+1f, 0x1.1eb852p-7f};
+
+// Sees the screen as each zoom phase left it: at the first pixel plotted after a pointer
+// poll, before the next picture is drawn over it.
+class ObservedServices : public ScriptedServices {
+ public:
+  std::vector<std::vector<uint8_t>> phaseEnds;
+
+  void plotPixel(int16_t x, int16_t y, int16_t colour) override {
+    if (polled_) {
+      polled_ = false;
+      phaseEnds.emplace_back(screen.pixels().begin(), screen.pixels().end());
+    }
+    ScriptedServices::plotPixel(x, y, colour);
+  }
+  void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
+    if (number == 0x33 && in.ax == 3) polled_ = true;
+    ScriptedServices::callInterrupt(number, in, out);
+  }
+
+ private:
+  bool polled_ = false;
+};
+
+// A fresh picture of the window with the second prompt on it: what a zoom phase must
+// leave behind.
+std::vector<uint8_t> pictureWithPrompt(View view) {
+  ScriptedServices fresh;
+  fresh.setGraphicsMode();
+  renderPicture(fresh, view, Complex{0, 0}, kDepth);
+  fresh.screen.locate(1, 1);
+  fresh.screen.writeText("2. Ecke:");
+  return {fresh.screen.pixels().begin(), fresh.screen.pixels().end()};
+}
+
+std::vector<uint8_t> pixels(const Screen& screen) { return {screen.pixels().begin(), screen.pixels().end()}; }
+
+struct Corners {
+  int16_t xa, ya, xb, yb;
+};
+
+// The windows of a run: the first one, then each zoom with the step of its picture.
+std::vector<View> windows(const std::vector<Corners>& zooms) {
+  std::vector<View> result{kFirstView};
+  for (const Corners& c : zooms) {
+    View next = result.back();
+    zoomView(next, c.xa, c.ya, c.xb, c.yb);
+    deriveStep(next);
+    result.push_back(next);
+  }
+  return result;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+void expectShutdown(const ScriptedServices& services, int exitCode) {
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(services.ended);
+  EXPECT_TRUE(services.transcript.ends_with("2. Ecke:\n[text]"));
+  EXPECT_EQ(services.screen.mode(), Screen::Mode::Text);
+  EXPECT_EQ(services.screen.columns(), 80);
+  EXPECT_EQ(services.screen.rows(), 25);
+  EXPECT_EQ(services.screen.cursorRow(), 1);
+  EXPECT_EQ(services.screen.cursorColumn(), 1);
+}
+
+// A drag with a move before the press; the button already down when the next phase
+// starts; a quick click; then Esc in the first corner, after which the second corner
+// still polls once and moves its frame, and the window is updated from both corners.
+TEST(ZoomFlow, SeveralZoomsThenEscInTheFirstCorner) {
+  ObservedServices services;
+  ProgramState state;
+  services.answer("30");
+  services.answer("0,0");
+  services.pointer = {
+      {100, 60, false}, {100, 60, true},                     // polls 0-1: first corner
+      {200, 150, true}, {419, 300, true}, {419, 300, false},  // 2-4: drag, release
+      {200, 100, true},                                      // 5: already down
+      {300, 200, true}, {300, 200, false},                    // 6-7
+      {320, 240, true},                                      // 8: quick click
+      {320, 240, false},                                     // 9
+      {50, 50, false},                                       // 10: Esc arrives
+      {60, 70, true},                                        // 11: the one pass
+  };
+  services.keysAtPoll = {{10, KeyString::character(kEsc)}};
+  const int exitCode = runApfel(services, state);
+
+  const std::vector<View> views = windows({{100, 60, 419, 300}, {200, 100, 300, 200}, {320, 240, 320, 240}});
+  ASSERT_EQ(services.phaseEnds.size(), 3u);
+  for (std::size_t i = 0; i < services.phaseEnds.size(); ++i) {
+    EXPECT_EQ(services.phaseEnds[i], pictureWithPrompt(views[i])) << "after zoom phase " << i + 1;
+  }
+  EXPECT_EQ(pixels(services.screen), pictureWithPrompt(views[3])) << "after the last zoom phase";
+
+  View last = views[3];
+  zoomView(last, 50, 50, 60, 70);
+  EXPECT_EQ(state.view, last);
+  EXPECT_EQ(state.running, 0);
+  EXPECT_EQ(services.pollCount, 12);
+  EXPECT_EQ(services.plottedPixels, 4 * 640 * 480);
+  EXPECT_EQ(count(services.transcript, "1. Ecke:\n2. Ecke:\n"), 4u);
+  expectShutdown(services, exitCode);
+}
+
+// Keys typed while the second picture renders wait in the buffer; the first corner
+// takes one per pass, so Esc ends it after three passes with the pointer at rest.
+TEST(ZoomFlow, EscDuringRenderingWithKeysAheadOfIt) {
+  ObservedServices services;
+  ProgramState state;
+  services.answer("30");
+  services.answer("0,0");
+  services.pointer = {{150, 100, true}, {500, 400, true}, {500, 400, false},  // polls 0-2: a zoom
+                      {320, 240, false}};                                    // then at rest
+  services.keysAtPoll = {{3, KeyString::character('a')},
+                         {3, KeyString::extended(0x48)},
+                         {3, KeyString::character(kEsc)},
+                         {4, KeyString::character('b')}};
+  const int exitCode = runApfel(services, state);
+
+  const std::vector<View> views = windows({{150, 100, 500, 400}});
+  ASSERT_EQ(services.phaseEnds.size(), 1u);
+  EXPECT_EQ(services.phaseEnds[0], pictureWithPrompt(views[0]));
+  EXPECT_EQ(pixels(services.screen), pictureWithPrompt(views[1]));
+  View last = views[1];
+  zoomView(last, 320, 240, 320, 240);
+  EXPECT_EQ(state.view, last);
+  EXPECT_EQ(services.pollCount, 3 + 3 + 1);
+  EXPECT_TRUE(services.keyboard.empty());  // 'b', typed after Esc, went to the second corner's pass
+  EXPECT_EQ(services.plottedPixels, 2 * 640 * 480);
+  expectShutdown(services, exitCode);
+}
+
+// A pointer position off the screen makes a put fail: the run ends with the fatal report.
+TEST(ZoomFlow, PointerOffTheScreenEndsWithIllegalFunctionCall) {
+  ScriptedServices services;
+  ProgramState state;
+  services.answer("30");
+  services.answer("0,0");
+  services.pointer = {{640, 10, false}};
+  EXPECT_EQ(runApfel(services, state), 0);
+  EXPECT_TRUE(services.transcript.ends_with("[graphics]1. Ecke:\n\nIllegal function call\n[text]"));
+  EXPECT_TRUE(services.ended);
+}
+
+}  // namespace
+}  // namespace apfel
