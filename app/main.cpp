@@ -1,0 +1,27 @@
+// The entry: the program on the terminal it was started from and a window.
+#include <cstdio>
+#include <exception>
+
+#include "app/program.h"
+#include "platform/desktop/desktop_services.h"
+
+// For the leak checker of the test build: the video library's message-bus client keeps
+// buffers until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+int main() {
+  // The program-wide state: one instance, zero at start.
+  static apfel::ProgramState state;
+  try {
+    apfel::DesktopServices services;
+    return apfel::runApfel(services, state);
+  } catch (const apfel::ProgramExit&) {
+    return 0;
+  } catch (const std::exception& error) {
+    // Only a fault of the surroundings gets here (no character conversion, no memory);
+    // the terminal has been given back by now.
+    std::fprintf(stderr, "apfel: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,73 @@
+// The text screen on the terminal: code page 437 text out in the terminal's character
+// set with the output column kept track of, and keys in, decoded from the bytes the
+// terminal sends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/desktop/charset.h"
+#include "platform/desktop/terminal.h"
+#include "platform/line_input.h"
+
+namespace apfel {
+
+class Console {
+ public:
+  Console(Terminal& terminal, Charset& charset) : terminal_(terminal), charset_(charset) {}
+
+  // Code page 437 text; "\n" is a line end.
+  void write(std::string_view cp437);
+  // Bytes already in the terminal's set that move the cursor on their own (escape
+  // sequences of a redraw); the caller tells the new column with setColumn.
+  void writeControl(std::string_view bytes);
+  void beep();
+  // Clears the terminal and puts the cursor home (only when the output is a terminal).
+  void clear();
+  // Cursor to a 1-based cell (only when the output is a terminal).
+  void moveTo(int row, int column);
+
+  // 0-based output column; the terminal's width while a filled row waits to wrap.
+  int column() const { return column_; }
+  void setColumn(int column) { column_ = column; }
+  int width() const { return terminal_.columns(); }
+  bool showsEditing() const { return terminal_.outputIsTerminal(); }
+  void toTerminalSet(std::string_view cp437, std::string& out) { charset_.toTerminal(cp437, out); }
+
+ private:
+  Terminal& terminal_;
+  Charset& charset_;
+  int column_ = 0;
+  std::string buffer_;  // the converted text of one write, kept to reuse its storage
+};
+
+// Keys from the terminal. A lone Esc is told from the start of a sequence by waiting a
+// moment for more bytes.
+class TerminalKeys {
+ public:
+  TerminalKeys(Terminal& terminal, Charset& charset) : terminal_(terminal), charset_(charset) {}
+
+  enum class Status { Key, Timeout, End };
+  struct Result {
+    Status status;
+    Key key;  // for Key: a Character carries its Unicode code point
+  };
+  // The next key, waiting up to `timeoutMs` for its first byte (negative: as long as it
+  // takes).
+  Result next(int timeoutMs);
+  // Whether the bytes already read hold a whole key (more typed or pasted text).
+  bool keyWaiting() const;
+  // Drops the bytes read but not decoded, and what the terminal holds unread.
+  void discard();
+
+ private:
+  Terminal::ReadStatus readMore(int timeoutMs);
+
+  Terminal& terminal_;
+  Charset& charset_;
+  std::string raw_;      // bytes read, in the terminal's set, not yet converted
+  std::string pending_;  // converted to UTF-8, not yet decoded
+};
+
+}  // namespace apfel

@@ -1,0 +1,214 @@
+#include "platform/desktop/desktop_services.h"
+
+#include <chrono>
+#include <thread>
+
+namespace apfel {
+
+namespace {
+
+// While a picture is rendered it is shown this often, at the end of a row: often enough
+// to watch it grow, rarely enough that presenting costs little of the render time.
+constexpr uint64_t kRenderRefreshMs = 40;
+// A pointer poll waits this long for a window event when none is waiting, so that a
+// program polling in a loop leaves the processor idle without lagging behind the
+// pointer.
+constexpr int kPointerWaitMs = 5;
+// Between the closing message and the key that ends the program: keys already on their
+// way are not taken for the answer.
+constexpr int kClosingPauseMs = 500;
+
+constexpr int16_t kPointerInterrupt = 0x33;
+constexpr int16_t kPointerReset = 0;
+constexpr int16_t kPointerStatus = 3;
+constexpr int16_t kButtonCount = 3;
+// The flag bits a software interrupt takes over from the caller's record.
+constexpr uint16_t kLoadedFlags = 0x0FD5;
+
+}  // namespace
+
+DesktopServices::DesktopServices()
+    : charset_(localeCodeset()),
+      console_(terminal_, charset_),
+      terminalKeys_(terminal_, charset_),
+      editedLines_(console_, terminalKeys_, charset_),
+      readLines_(console_, terminal_, charset_) {}
+
+DesktopServices::~DesktopServices() = default;
+
+void DesktopServices::setGraphicsMode() {
+  if (!window_) window_ = std::make_unique<Window>(charset_);
+  screen_.setGraphicsMode();
+  window_->refresh(screen_, true);
+  pumpWindow();
+}
+
+void DesktopServices::setTextMode() {
+  window_.reset();
+  screen_.setTextMode();
+  console_.clear();
+}
+
+void DesktopServices::setTextSize(int16_t columns, int16_t rows) {
+  // The grid of the model only: the user's terminal keeps its size.
+  screen_.setTextSize(columns, rows);
+}
+
+void DesktopServices::plotPixel(int16_t x, int16_t y, int16_t colour) {
+  screen_.plotPixel(x, y, colour);
+  if (x != Screen::kWidth - 1 || !window_) return;
+  if (Window::nowMs() - window_->lastPresentMs() < kRenderRefreshMs) return;
+  window_->refresh(screen_, true);
+  pumpWindow();
+}
+
+void DesktopServices::putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) {
+  screen_.putBlockXor(x, y, block);  // shown at the next poll
+}
+
+void DesktopServices::locate(int16_t row, int16_t column) {
+  screen_.locate(row, column);
+  if (!graphicsShowing()) console_.moveTo(row, column);
+}
+
+void DesktopServices::printText(std::string_view text) {
+  showText(text);
+  showText("\n");
+}
+
+void DesktopServices::showText(std::string_view cp437) {
+  screen_.writeText(cp437);
+  if (!graphicsShowing()) console_.write(cp437);
+}
+
+void DesktopServices::inputValues(std::string_view prompt, std::span<const InputTarget> targets) {
+  DialogueIo& io = terminal_.inputIsTerminal() ? static_cast<DialogueIo&>(editedLines_) : readLines_;
+  switch (runInputDialogue(prompt, targets, io)) {
+    case DialogueIo::Status::Line:
+      return;
+    case DialogueIo::Status::EndOfInput:
+      if (console_.column() != 0) console_.write("\n");
+      endProgram();
+    case DialogueIo::Status::Break:
+      console_.write("*Break*");
+      closingStep();
+  }
+}
+
+KeyString DesktopServices::readKey() {
+  if (graphicsShowing()) {
+    pumpWindow();
+    window_->refresh(screen_);
+    return keys_.pop();
+  }
+  if (!terminal_.inputIsTerminal()) return {};
+  const TerminalKeys::Result result = terminalKeys_.next(0);
+  if (result.status != TerminalKeys::Status::Key) return {};
+  Key key = result.key;
+  if (key.kind == KeyKind::Character) {
+    const auto byte = charset_.toCp437(key.character);
+    if (!byte) return {};
+    key.character = *byte;
+  }
+  return keyFromTerminal(key);
+}
+
+void DesktopServices::callInterrupt(int16_t& number, const Registers& in, Registers& out) {
+  if (number < 0 || number > 255) {
+    number = -1;
+    return;
+  }
+  out = in;
+  out.flags = static_cast<int16_t>(static_cast<uint16_t>(in.flags) & kLoadedFlags);
+  if (number != kPointerInterrupt) return;
+  switch (in.ax) {
+    case kPointerReset:
+      // The window's pointer is the device; without a window there is none.
+      if (graphicsShowing()) {
+        out.ax = -1;
+        out.bx = kButtonCount;
+        window_->hideSystemPointer();
+      } else {
+        out.ax = 0;
+      }
+      break;
+    case kPointerStatus: {
+      if (!graphicsShowing()) {
+        out.bx = out.cx = out.dx = 0;
+        break;
+      }
+      window_->refresh(screen_);
+      pumpWindow(kPointerWaitMs);
+      const Window::Pointer pointer = window_->pointer();
+      out.bx = pointer.leftButton ? 1 : 0;
+      out.cx = pointer.position.x;
+      out.dx = pointer.position.y;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DesktopServices::endProgram() {
+  if (screen_.mode() != Screen::Mode::Text || graphicsShowing()) setTextMode();
+  throw ProgramExit{};
+}
+
+void DesktopServices::reportFatal(std::string_view message) {
+  showText("\n");
+  showText(message);
+  showText("\n");
+  if (graphicsShowing()) window_->refresh(screen_);
+  closingStep();
+}
+
+void DesktopServices::closingStep() {
+  // With input or output redirected nobody waits at the screen for the key.
+  if (!terminal_.inputIsTerminal() || !terminal_.outputIsTerminal()) endProgram();
+  showText("\n");
+  showText("Hit any key to return to system");
+  if (graphicsShowing()) window_->refresh(screen_);
+  pause(kClosingPauseMs);
+  keys_.clear();
+  terminalKeys_.discard();
+  awaitKey();
+  showText("\n");
+  endProgram();
+}
+
+void DesktopServices::pause(int milliseconds) {
+  if (!graphicsShowing()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  const uint64_t end = Window::nowMs() + static_cast<uint64_t>(milliseconds);
+  for (uint64_t now = Window::nowMs(); now < end; now = Window::nowMs()) {
+    pumpWindow(static_cast<int>(end - now));
+    window_->refresh(screen_);
+  }
+}
+
+void DesktopServices::awaitKey() {
+  if (!graphicsShowing()) {
+    terminalKeys_.next(-1);
+    return;
+  }
+  while (keys_.size() == 0) {
+    pumpWindow(100);  // a closed window ends the program from here
+    window_->refresh(screen_);
+  }
+  keys_.pop();
+}
+
+void DesktopServices::pumpWindow(int waitMs) {
+  if (!window_->pumpEvents(keys_, waitMs)) endOnWindowClosed();
+}
+
+void DesktopServices::endOnWindowClosed() {
+  setTextMode();
+  setTextSize(80, 25);
+  endProgram();
+}
+
+}  // namespace apfel

@@ -1,0 +1,154 @@
+#include "platform/desktop/terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace apfel {
+
+namespace {
+
+constexpr int kInput = STDIN_FILENO;
+constexpr int kOutput = STDOUT_FILENO;
+
+// The signals that end the process while the terminal may be in raw mode. With the
+// terminal's own signal keys off, these come only from outside (kill, a closed
+// terminal, a closed pipe, an abort).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
+constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+// The signal handlers can reach no object, so the mode to restore lives here; there is
+// one terminal, so one record.
+struct SavedMode {
+  termios mode{};
+  volatile sig_atomic_t active = 0;  // the terminal is in raw mode
+  struct sigaction previous[kSignalCount]{};
+  bool installed[kSignalCount]{};
+};
+SavedMode saved;
+bool terminalExists = false;
+
+// Only async-signal-safe calls: restores the mode, then lets the signal end the process
+// as it would have (the disposition was reset to the default on entry).
+void restoreAndRaise(int signal) {
+  if (saved.active) {
+    tcsetattr(kInput, TCSANOW, &saved.mode);
+    saved.active = 0;
+  }
+  raise(signal);
+}
+
+void installHandlers() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    sigaction(kEndingSignals[i], nullptr, &current);
+    // A signal the parent chose to ignore stays ignored.
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction handler {};
+    handler.sa_handler = restoreAndRaise;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = SA_RESETHAND;
+    if (sigaction(kEndingSignals[i], &handler, &saved.previous[i]) == 0) saved.installed[i] = true;
+  }
+}
+
+void removeHandlers() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (!saved.installed[i]) continue;
+    sigaction(kEndingSignals[i], &saved.previous[i], nullptr);
+    saved.installed[i] = false;
+  }
+}
+
+}  // namespace
+
+Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(isatty(kOutput) == 1) {
+  if (terminalExists) throw std::logic_error("one terminal per process");
+  terminalExists = true;
+  if (!inputIsTerminal_ || tcgetattr(kInput, &saved.mode) != 0) return;
+
+  termios raw = saved.mode;
+  // No echo, no line assembly: every key reaches the program at once and the line
+  // editor shows what it accepts.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  // No signal keys: Ctrl-C arrives as byte 3 (and Ctrl-Z, Ctrl-\ as bytes); no literal
+  // next (Ctrl-V).
+  raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
+  // No flow control keys, Enter arrives as CR unchanged, all eight bits kept, a break
+  // condition raises no signal.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  // Output processing stays on, so a line end goes out as CR LF.
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  installHandlers();
+  saved.active = 1;
+  if (tcsetattr(kInput, TCSANOW, &raw) != 0) {
+    saved.active = 0;
+    removeHandlers();
+    return;
+  }
+  rawMode_ = true;
+}
+
+Terminal::~Terminal() {
+  restore();
+  terminalExists = false;
+}
+
+void Terminal::restore() {
+  if (!rawMode_) return;
+  rawMode_ = false;
+  // Keys typed into the terminal while the window had the keyboard are dropped rather
+  // than left for the shell.
+  tcsetattr(kInput, TCSAFLUSH, &saved.mode);
+  saved.active = 0;
+  removeHandlers();
+}
+
+void Terminal::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(kOutput, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+int Terminal::columns() const {
+  winsize size{};
+  if (outputIsTerminal_ && ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+Terminal::ReadStatus Terminal::read(std::string& into, int timeoutMs) {
+  for (;;) {
+    pollfd input{kInput, POLLIN, 0};
+    const int ready = poll(&input, 1, timeoutMs);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return ReadStatus::End;
+    }
+    if (ready == 0) return ReadStatus::Timeout;
+    char buffer[256];
+    const ssize_t count = ::read(kInput, buffer, sizeof buffer);
+    if (count > 0) {
+      into.append(buffer, static_cast<std::size_t>(count));
+      return ReadStatus::Data;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return ReadStatus::End;
+  }
+}
+
+void Terminal::discardInput() {
+  if (inputIsTerminal_) tcflush(kInput, TCIFLUSH);
+}
+
+}  // namespace apfel

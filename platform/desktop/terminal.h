@@ -1,0 +1,45 @@
+// The terminal the program was started from: its input and output file descriptors,
+// the terminal mode while the program runs, and raw byte I/O. The mode found at start
+// is restored on every way out: by the destructor, and by the handlers of the signals
+// that end the process (which then end it the way the signal would have).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace apfel {
+
+class Terminal {
+ public:
+  // Records whether input and output are terminals; when the input is, saves its mode,
+  // switches it to raw input and installs the restoring signal handlers.
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool inputIsTerminal() const { return inputIsTerminal_; }
+  bool outputIsTerminal() const { return outputIsTerminal_; }
+
+  // Writes all the bytes (retrying after interruptions); errors are ignored.
+  void write(std::string_view bytes);
+  // Columns of the output terminal; 80 when unknown.
+  int columns() const;
+
+  enum class ReadStatus { Data, Timeout, End };
+  // Appends the input bytes available within `timeoutMs` (negative: waits as long as it
+  // takes); End when the input is closed.
+  ReadStatus read(std::string& into, int timeoutMs);
+  // Drops input typed but not yet read.
+  void discardInput();
+
+  // Puts the terminal back into the mode found at start (also safe to call twice).
+  void restore();
+
+ private:
+  bool inputIsTerminal_;
+  bool outputIsTerminal_;
+  bool rawMode_ = false;  // the input terminal's mode was changed and is to be restored
+};
+
+}  // namespace apfel

@@ -1,0 +1,85 @@
+#include "platform/desktop/terminal_dialogue.h"
+
+#include <algorithm>
+
+namespace apfel {
+
+DialogueIo::Status EditedLines::readLine(std::string& line) {
+  editor_.clear();
+  const int width = console_.width();
+  int anchor = console_.column();
+  if (anchor >= width) {
+    // The prompt filled its row: the line starts on the next one.
+    console_.write("\n");
+    anchor = 0;
+  }
+  view_ = LineView{width, anchor, 0};
+
+  for (;;) {
+    const TerminalKeys::Result result = keys_.next(-1);
+    if (result.status != TerminalKeys::Status::Key) {
+      redraw(true);
+      return Status::EndOfInput;
+    }
+    Key key = result.key;
+    if (key.kind == KeyKind::Character) {
+      const auto byte = charset_.toCp437(key.character);
+      if (!byte || *byte < 0x20) {
+        console_.beep();  // no such character in the code page
+        continue;
+      }
+      key.character = *byte;
+    }
+    switch (editor_.feed(key)) {
+      case EditOutcome::Editing:
+        // Keys already waiting (pasted text) are taken in before the line is redrawn.
+        if (!keys_.keyWaiting()) redraw(false);
+        break;
+      case EditOutcome::Beep:
+        console_.beep();
+        break;
+      case EditOutcome::Accepted:
+        redraw(true);
+        line.assign(editor_.text());
+        return Status::Line;
+      case EditOutcome::Break:
+        redraw(true);
+        line.assign(editor_.text());
+        return Status::Break;
+    }
+  }
+}
+
+void EditedLines::redraw(bool atEnd) {
+  const std::string_view text = editor_.text();
+  if (!console_.showsEditing()) {
+    // Output redirected: the finished line is written once, as the dialogue shows it.
+    if (atEnd) console_.write(text);
+    return;
+  }
+  const int length = static_cast<int>(text.size());
+  shown_.clear();
+  console_.toTerminalSet(text, shown_);
+  output_.clear();
+  redrawLine(view_, shown_, length, static_cast<int>(editor_.cursor()), atEnd, output_);
+  console_.writeControl(output_);
+  if (atEnd) console_.setColumn(columnAfter(view_.anchorColumn, length, view_.width));
+}
+
+DialogueIo::Status ReadLines::readLine(std::string& line) {
+  std::size_t end;
+  while ((end = input_.find('\n')) == std::string::npos && !ended_) {
+    if (terminal_.read(input_, -1) == Terminal::ReadStatus::End) ended_ = true;
+  }
+  if (end == std::string::npos && input_.empty()) return Status::EndOfInput;
+  // The last line may lack its line end; a CR before the line end belongs to it.
+  std::string_view raw(input_.data(), std::min(end, input_.size()));
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  line = charset_.lineToCp437(raw);
+  if (line.size() > LineEditor::kMaxLength) line.resize(LineEditor::kMaxLength);
+  input_.erase(0, end == std::string::npos ? input_.size() : end + 1);
+  console_.write(line);
+  return Status::Line;
+}
+
+}  // namespace apfel

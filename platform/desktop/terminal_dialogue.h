@@ -1,0 +1,54 @@
+// Where the start-up dialogue gets its lines from the terminal: typed into the line
+// editor when the input is a terminal, else read as they come.
+#pragma once
+
+#include <string>
+
+#include "platform/desktop/charset.h"
+#include "platform/desktop/console.h"
+#include "platform/desktop/line_view.h"
+#include "platform/desktop/terminal.h"
+#include "platform/line_input.h"
+
+namespace apfel {
+
+// Lines typed and edited on the terminal, redrawn after each key (when the output is a
+// terminal too; otherwise the accepted line is written once).
+class EditedLines final : public DialogueIo {
+ public:
+  EditedLines(Console& console, TerminalKeys& keys, Charset& charset)
+      : console_(console), keys_(keys), charset_(charset) {}
+
+  void write(std::string_view text) override { console_.write(text); }
+  Status readLine(std::string& line) override;
+
+ private:
+  void redraw(bool atEnd);
+
+  Console& console_;
+  TerminalKeys& keys_;
+  Charset& charset_;
+  LineEditor editor_;
+  LineView view_;
+  std::string shown_;   // the line in the terminal's set
+  std::string output_;  // the bytes of one redraw, written at once
+};
+
+// Lines read from redirected input, each shown after the prompt as if typed.
+class ReadLines final : public DialogueIo {
+ public:
+  ReadLines(Console& console, Terminal& terminal, Charset& charset)
+      : console_(console), terminal_(terminal), charset_(charset) {}
+
+  void write(std::string_view text) override { console_.write(text); }
+  Status readLine(std::string& line) override;
+
+ private:
+  Console& console_;
+  Terminal& terminal_;
+  Charset& charset_;
+  std::string input_;  // bytes read beyond the lines handed out so far
+  bool ended_ = false;
+};
+
+}  // namespace apfel

@@ -1,0 +1,150 @@
+#include "platform/desktop/window.h"
+
+#include <SDL.h>
+#include <cstdlib>
+
+#include "platform/palette.h"
+#include "platform/services.h"
+
+namespace apfel {
+
+namespace {
+
+[[noreturn]] void noDisplay() { throw FatalError("Illegal function call"); }
+
+}  // namespace
+
+Window::Window(Charset& charset) : charset_(charset) {
+  // The process's signal handlers stay those of the terminal, which restore it.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Screen pixels are scaled as blocks, never smoothed.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) noDisplay();
+  // Without a display the library quietly picks a driver that draws nowhere; that is
+  // no display, unless the user chose it.
+  if (isStandInDriver(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"))) {
+    SDL_Quit();
+    noDisplay();
+  }
+
+  SDL_Rect usable{0, 0, Screen::kWidth, Screen::kHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int scale = chooseWindowScale(usable.w, usable.h);
+  window_ = SDL_CreateWindow("apfel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Screen::kWidth * scale,
+                             Screen::kHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Screen::kWidth,
+                                 Screen::kHeight);
+  }
+  // Whole-number scales only, so every screen pixel is a square of equal size; the
+  // rest of a resized window is border.
+  if (texture_ == nullptr || SDL_RenderSetLogicalSize(renderer_, Screen::kWidth, Screen::kHeight) != 0 ||
+      SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    noDisplay();
+  }
+  SDL_SetWindowMinimumSize(window_, Screen::kWidth, Screen::kHeight);
+
+  const SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+  for (std::size_t i = 0; i < colours_.size(); ++i) {
+    const PaletteLevels& level = kPalette[i];
+    colours_[i] = SDL_MapRGB(format, levelTo8Bit(level.red), levelTo8Bit(level.green), levelTo8Bit(level.blue));
+  }
+  SDL_FreeFormat(const_cast<SDL_PixelFormat*>(format));
+}
+
+// The video library stays loaded until the process ends: shutting it down unloads the
+// window-system libraries it opened, and what they still hold would then count as lost
+// memory for the leak checker of the test build.
+Window::~Window() {
+  SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+uint64_t Window::nowMs() { return SDL_GetTicks64(); }
+
+bool Window::refresh(Screen& screen, bool force) {
+  const Screen::DirtyRows dirty = screen.takeDirtyRows();
+  const bool changed = dirty.first <= dirty.last;
+  if (changed) upload(screen, dirty.first, dirty.last);
+  if (!changed && !repaint_ && !force) return false;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the border
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+  repaint_ = false;
+  lastPresentMs_ = nowMs();
+  return true;
+}
+
+void Window::upload(const Screen& screen, int first, int last) {
+  const SDL_Rect rows{0, first, Screen::kWidth, last - first + 1};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return;
+  for (int y = first; y <= last; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y - first) * pitch);
+    const std::span<const uint8_t> in = screen.row(y);
+    for (int x = 0; x < Screen::kWidth; ++x) out[x] = colours_[in[static_cast<std::size_t>(x)] & 0x0F];
+  }
+  SDL_UnlockTexture(texture_);
+}
+
+bool Window::pumpEvents(KeyRing& keys, int waitMs) {
+  SDL_Event event;
+  if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs) == 1) handle(event, keys);
+  while (SDL_PollEvent(&event) == 1) handle(event, keys);
+  return !closed_;
+}
+
+void Window::handle(const SDL_Event& event, KeyRing& keys) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED: repaint_ = true; break;  // the window system lost the picture
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const KeyString key = keyFromWindow(event.key.keysym.sym, event.key.keysym.mod);
+      if (!key.empty()) keys.push(key);
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      char text[sizeof event.text.text];
+      const std::size_t count = charset_.textToCp437(event.text.text, text, sizeof text);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (static_cast<uint8_t>(text[i]) >= 0x20) keys.push(KeyString::character(text[i]));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+Window::Pointer Window::pointer() const {
+  int x = 0;
+  int y = 0;
+  const uint32_t buttons = SDL_GetMouseState(&x, &y);
+  float logicalX = 0.0f;
+  float logicalY = 0.0f;
+  SDL_RenderWindowToLogical(renderer_, x, y, &logicalX, &logicalY);
+  return {clampToScreen(logicalX, logicalY), (buttons & SDL_BUTTON_LMASK) != 0};
+}
+
+void Window::hideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
+
+}  // namespace apfel

@@ -1,0 +1,64 @@
+// The graphics screen as a window: shows the screen model's framebuffer through the
+// palette, scaled by whole numbers with a black border, and turns the window's key
+// events into keyboard-buffer entries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/desktop/charset.h"
+#include "platform/desktop/key_codes.h"
+#include "platform/desktop/window_geometry.h"
+#include "platform/screen.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace apfel {
+
+class Window {
+ public:
+  // Opens the window, showing black. No display to open it on: FatalError
+  // "Illegal function call".
+  explicit Window(Charset& charset);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Shows the screen when rows changed since the last time or the window system asked
+  // for a repaint (or always, with `force`); returns whether it presented.
+  bool refresh(Screen& screen, bool force = false);
+  // Milliseconds (on the video library's clock) of the last present.
+  uint64_t lastPresentMs() const { return lastPresentMs_; }
+  static uint64_t nowMs();
+
+  // Moves the waiting window events into `keys`; with a timeout, first waits up to that
+  // long for one to arrive. Returns false once the window has been closed.
+  bool pumpEvents(KeyRing& keys, int waitMs = 0);
+
+  struct Pointer {
+    ScreenPoint position;
+    bool leftButton = false;
+  };
+  // The pointer's current pixel and left button, as of the events pumped so far.
+  Pointer pointer() const;
+  // The system's own pointer stays invisible over the window.
+  void hideSystemPointer();
+
+ private:
+  void upload(const Screen& screen, int first, int last);
+  void handle(const SDL_Event& event, KeyRing& keys);
+
+  Charset& charset_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::array<uint32_t, 16> colours_{};  // palette entries as 8-bit ARGB
+  uint64_t lastPresentMs_ = 0;
+  bool repaint_ = true;   // the window system lost the picture
+  bool closed_ = false;
+};
+
+}  // namespace apfel
