@@ -72,6 +72,21 @@ struct EditCase {
 
 const std::string kFull(LineEditor::kMaxLength, 'x');
 
+std::string withFirst(char c, std::string s) {
+  s.front() = c;
+  return s;
+}
+
+std::string withLast(std::string s, char c) {
+  s.back() = c;
+  return s;
+}
+
+std::string then(std::string s, std::string_view more) {
+  s.append(more);
+  return s;
+}
+
 TEST(LineEditor, Table) {
   const EditCase cases[] = {
       // Typing and moving.
@@ -119,14 +134,14 @@ TEST(LineEditor, Table) {
       // The length limit: a further character is refused with a beep, wherever the
       // cursor is; overwriting within a full line is no lengthening.
       {kFull, kFull, 255},
-      {kFull + "y", kFull, 255, 1, EditOutcome::Beep},
-      {kFull + "<H>yz", kFull, 0, 2, EditOutcome::Beep},
-      {kFull + "<H><INS>y", "y" + kFull.substr(1), 1, 0, EditOutcome::Editing, true},
-      {kFull + "<INS>y", kFull, 255, 1, EditOutcome::Beep, true},
-      {kFull + "y<BS>z", kFull.substr(1) + "z", 255, 1},
+      {then(kFull, "y"), kFull, 255, 1, EditOutcome::Beep},
+      {then(kFull, "<H>yz"), kFull, 0, 2, EditOutcome::Beep},
+      {then(kFull, "<H><INS>y"), withFirst('y', kFull), 1, 0, EditOutcome::Editing, true},
+      {then(kFull, "<INS>y"), kFull, 255, 1, EditOutcome::Beep, true},
+      {then(kFull, "y<BS>z"), withLast(kFull, 'z'), 255, 1},
   };
   for (const EditCase& c : cases) {
-    SCOPED_TRACE("keys " + c.script.substr(0, 60));
+    SCOPED_TRACE(c.script.substr(0, 60));
     LineEditor editor;
     const FeedResult run = feedAll(editor, keys(c.script));
     EXPECT_EQ(editor.text(), c.text);

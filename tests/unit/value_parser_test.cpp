@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,20 @@ constexpr ParseResult kOverflow = ParseResult::Overflow;
 constexpr int16_t kIntUntouched = 0x5A5A;
 constexpr float kRealUntouched = 0x1.5a5a5ap-3f;
 
-std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+// head, then n copies of fill, then tail.
+std::string padded(std::string_view head, char fill, std::size_t n, std::string_view tail = "") {
+  std::string s(head);
+  s.append(n, fill);
+  s.append(tail);
+  return s;
+}
+
+std::string traced(std::string_view line) {
+  std::string s("line \"");
+  s.append(line.substr(0, 40));
+  s.append("\"");
+  return s;
+}
 
 struct IntCase {
   std::string line;
@@ -47,8 +61,8 @@ TEST(ParseValues, IntegerTarget) {
       {".5000001", kOk, 1},
       {"2.4999999999", kOk, 2},
       {"2.5000000001", kOk, 3},
-      {"2.5" + repeat('0', 250) + "1", kOk, 3},  // the deciding digit lies far out
-      {"2.5" + repeat('0', 250), kOk, 2},
+      {padded("2.5", '0', 250, "1"), kOk, 3},  // the deciding digit lies far out
+      {padded("2.5", '0', 250), kOk, 2},
       {"0.00049", kOk, 0},
       // The range.
       {"32767", kOk, 32767},
@@ -60,8 +74,8 @@ TEST(ParseValues, IntegerTarget) {
       {"-32768.5", kOk, -32768},
       {"-32768.5000001", kOverflow},
       {"99999999999999999999", kOverflow},
-      {repeat('0', 300) + "7", kOk, 7},
-      {"1" + repeat('0', 300), kOverflow},
+      {padded("", '0', 300, "7"), kOk, 7},
+      {padded("1", '0', 300), kOverflow},
       // Exponents.
       {"1E3", kOk, 1000},
       {"1e3", kOk, 1000},
@@ -77,7 +91,7 @@ TEST(ParseValues, IntegerTarget) {
       {"1E99999999999999999999999", kOverflow},
       {"1E-99999999999999999999999", kOk, 0},
       {"0E99999999999999999999999", kOk, 0},
-      {"0.000" + repeat('0', 300) + "1E305", kOk, 10},
+      {padded("0.000", '0', 300, "1E305"), kOk, 10},
       // Hexadecimal and octal: 16-bit patterns read as signed values.
       {"&H10", kOk, 16},
       {"&h1f", kOk, 31},
@@ -86,7 +100,7 @@ TEST(ParseValues, IntegerTarget) {
       {"&HFFFF", kOk, -1},
       {"&H0000FFFF", kOk, -1},
       {"&H10000", kOverflow},
-      {"&H" + repeat('F', 40), kOverflow},
+      {padded("&H", 'F', 40), kOverflow},
       {"&O17", kOk, 15},
       {"&o17", kOk, 15},
       {"&17", kOk, 15},
@@ -123,7 +137,7 @@ TEST(ParseValues, IntegerTarget) {
       {"\xff", kRedo},
   };
   for (const IntCase& c : cases) {
-    SCOPED_TRACE("line \"" + c.line.substr(0, 40) + "\"");
+    SCOPED_TRACE(traced(c.line));
     int16_t target = kIntUntouched;
     const InputTarget targets[] = {&target};
     EXPECT_EQ(parseValues(c.line, targets), c.result);
@@ -162,7 +176,7 @@ TEST(ParseValues, RealTargetRoundsOnceToBinary32) {
       {"1.000000059604644775390625", kOk, 0x1p0f},       // halfway: to even, down
       {"1.000000178813934326171875", kOk, 0x1.000004p0f},  // halfway: to even, up
       {"1.0000000596046447753906251", kOk, 0x1.000002p0f},
-      {"1.000000059604644775390625" + repeat('0', 250) + "1", kOk, 0x1.000002p0f},
+      {padded("1.000000059604644775390625", '0', 250, "1"), kOk, 0x1.000002p0f},
       {aboveHalfway, kOk, 0x1.000002p0f},
       // The top of the range: what rounds to the largest value is taken, what rounds
       // beyond it overflows (the exact halfway point 2^128 - 2^103 goes up, to even).
@@ -173,9 +187,9 @@ TEST(ParseValues, RealTargetRoundsOnceToBinary32) {
       {"1E99999999999999999999", kOverflow},
       // Tiny values become subnormal or zero, without a fault.
       {"1.4E-45", kOk, 0x1p-149f},
-      {halfSubnormal + "E-46", kOk, 0.0f},
-      {halfSubnormal + "1E-46", kOk, 0x1p-149f},
-      {halfSubnormal + repeat('0', 200) + "1E-46", kOk, 0x1p-149f},
+      {padded(halfSubnormal, '0', 0, "E-46"), kOk, 0.0f},
+      {padded(halfSubnormal, '0', 0, "1E-46"), kOk, 0x1p-149f},
+      {padded(halfSubnormal, '0', 200, "1E-46"), kOk, 0x1p-149f},
       {"1E-50", kOk, 0.0f},
       {"-1E-50", kOk, -0.0f},
       {"0E99999999999999999999", kOk, 0.0f},
@@ -191,7 +205,7 @@ TEST(ParseValues, RealTargetRoundsOnceToBinary32) {
       {"1.5x", kRedo},
   };
   for (const RealCase& c : cases) {
-    SCOPED_TRACE("line \"" + c.line.substr(0, 40) + "\"");
+    SCOPED_TRACE(traced(c.line));
     float target = kRealUntouched;
     const InputTarget targets[] = {&target};
     EXPECT_EQ(parseValues(c.line, targets), c.result);
@@ -232,7 +246,7 @@ TEST(ParseValues, TwoRealTargets) {
       {"x,1E39", kRedo},
   };
   for (const PairCase& c : cases) {
-    SCOPED_TRACE("line \"" + c.line + "\"");
+    SCOPED_TRACE(traced(c.line));
     float re = kRealUntouched;
     float im = kRealUntouched;
     const InputTarget targets[] = {&re, &im};
