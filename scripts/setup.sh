@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libpng-dev libcli11-dev libhwy-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
-  tmux xvfb xdotool imagemagick x11-utils locales
+  tmux xvfb xdotool imagemagick x11-utils locales libx11-dev
 )
 
 missing=()

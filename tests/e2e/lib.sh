@@ -33,6 +33,10 @@ trap e2e_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  if [[ -S "$tmux_socket" ]]; then
+    echo "--- terminal:" >&2
+    tmux -S "$tmux_socket" capture-pane -p -t e2e >&2 2>/dev/null || true
+  fi
   exit 1
 }
 
@@ -235,13 +239,18 @@ PANE
 
 viewer_ended() { [[ -f "$e2e_tmp/rc" ]]; }
 
-# Waits for the viewer to end and checks its exit code and the terminal settings.
-expect_clean_exit() {
+# Waits for the viewer to end and checks that the terminal settings are as before it.
+expect_terminal_restored() {
   wait_until "the viewer to end" viewer_ended
+  diff "$e2e_tmp/stty.before" "$e2e_tmp/stty.after" >&2 || fail "terminal settings not restored"
+}
+
+# As expect_terminal_restored, and the exit code is 0.
+expect_clean_exit() {
+  expect_terminal_restored
   local rc
   rc=$(cat "$e2e_tmp/rc")
   ((rc == 0)) || fail "exit code $rc; terminal: $(pane_text)"
-  diff "$e2e_tmp/stty.before" "$e2e_tmp/stty.after" >&2 || fail "terminal settings not restored"
 }
 
 no_window_left() { ! xdotool search --class '^apfel$' >/dev/null 2>&1; }
