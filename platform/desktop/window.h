@@ -47,6 +47,9 @@ class Window {
   // The system's own pointer stays invisible over the window.
   void hideSystemPointer();
 
+  // The library's window, for inspecting what it shows.
+  SDL_Window* handle() const { return window_; }
+
  private:
   void upload(const Screen& screen, int first, int last);
   void handle(const SDL_Event& event, KeyRing& keys);
