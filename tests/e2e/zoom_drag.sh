@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A zoom with real pointer events: the crosshair follows the pointer, the button pressed
+# over the first corner, the frame follows the pointer while the button is held, the
+# release renders the next picture, equal pixel for pixel to apfel-render with the same
+# corners; then Esc. With "resized" the window is first resized, which changes its scale
+# and border, and the frame is dragged up and to the left.
+# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized
+APFEL=$(realpath "$1")
+APFEL_RENDER=$(realpath "$2")
+variant=$3
+source "$(dirname "$0")/lib.sh"
+
+if ! "$APFEL_RENDER" --help | grep -q -- --zoom; then
+  echo "SKIPPED: apfel-render has no --zoom"
+  exit 77
+fi
+
+case "$variant" in
+  plain) corners=(100 60 419 300) ;;
+  resized) corners=(500 400 200 150) ;;
+  *) fail "unknown variant: $variant" ;;
+esac
+read -r xa ya xb yb <<<"${corners[*]}"
+
+start_display
+expected_rgb "$e2e_tmp/first.rgb" --depth 60 --z0 0,0
+start_viewer
+wait_for_pane "Rechentiefe?"
+send_keys -l 60
+send_keys Enter
+wait_for_pane "Konstante z0 (Real, Imaginär)?"
+send_keys -l 0,0
+send_keys Enter
+window=$(find_window)
+
+if [[ "$variant" == resized ]]; then
+  xdotool windowsize "$window" 900 700
+  resized() { [[ "$(window_size "$window")" == "900 700" ]]; }
+  wait_until "the window to take its new size" resized
+fi
+
+# Each step waits until the screen shows that the viewer has seen the previous event, so
+# the corners are the positions the pointer had when the button changed.
+move_pointer "$window" "$xa" "$ya"
+wait_for_crosshair "$window" "$e2e_tmp/first.rgb" "$xa" "$ya"
+xdotool mousedown 1
+wait_for_frame "$window" "$e2e_tmp/first.rgb" "$xa" "$ya" "$xa" "$ya"
+move_pointer "$window" "$xb" "$yb"
+wait_for_frame "$window" "$e2e_tmp/first.rgb" "$xa" "$ya" "$xb" "$yb"
+
+expected_rgb "$e2e_tmp/second.rgb" --depth 60 --z0 0,0 --zoom "$xa,$ya,$xb,$yb"
+xdotool mouseup 1
+wait_for_crosshair "$window" "$e2e_tmp/second.rgb" "$xb" "$yb"
+
+press_key "$window" Escape
+expect_clean_exit
+no_window_left || fail "the window is still there"
+echo "PASS: zoom ($variant)"
