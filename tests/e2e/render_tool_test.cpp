@@ -258,4 +258,65 @@ TEST_F(RenderTool, UniformPictures) {
   }
 }
 
+// --zoom applies the zoom phase's window update after each picture and renders again;
+// the output is that of the last picture.
+TEST_F(RenderTool, ZoomUpdatesTheWindowAfterEachPicture) {
+  const std::string kOneZoom = "xMin -0x1.ecccccp+0\nxMax 0x1.c00002p-1\nyMax 0x1.933332p+0\nstep 0x1.1eb852p-8\n";
+  const std::string kStepZero = "xMin -0x1.666666p+1\nxMax -0x1.666666p+1\nyMax 0x1.0cccccp+1\nstep 0x0p+0\n";
+  struct Case {
+    std::vector<std::string> zooms;
+    std::string view;
+  };
+  const Case cases[] = {
+      {{"100,60,419,300"}, kOneZoom},
+      {{"419,300,100,60"}, kOneZoom},  // dragged up and to the left
+      {{"100,300,419,60"}, kOneZoom},
+      {{"100,60,419,300", "300,200,200,100"},
+       "xMin -0x1.0cccccp+0\nxMax -0x1.375c28p-1\nyMax 0x1.233332p+0\nstep 0x1.69fbe6p-11\n"},
+      // Clicks on the top-left pixel: after the third the edges meet and step is 0;
+      // further zooms change nothing.
+      {{"0,0,0,0", "0,0,0,0"}, "xMin -0x1.666666p+1\nxMax -0x1.6665f4p+1\nyMax 0x1.0cccccp+1\nstep 0x1.6cccccp-26\n"},
+      {{"0,0,0,0", "0,0,0,0", "0,0,0,0"}, kStepZero},
+      {{"0,0,0,0", "0,0,0,0", "0,0,0,0", "639,479,17,4"}, kStepZero},
+  };
+  std::string firstRaw;
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--depth", "30", "--z0", "0,0", "--raw", file("z.raw").string()};
+    std::string shown;
+    for (const std::string& zoom : c.zooms) {
+      args.insert(args.end(), {"--zoom", zoom});
+      shown += " " + zoom;
+    }
+    SCOPED_TRACE(shown);
+    const RunResult result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.view);
+    const std::string raw = readFile(file("z.raw"));
+    ASSERT_EQ(raw.size(), kPixels);
+    if (c.view == kOneZoom) {
+      if (firstRaw.empty()) firstRaw = raw;
+      EXPECT_EQ(raw, firstRaw) << "the same frame named by other corners";
+    }
+    if (c.view == kStepZero) EXPECT_EQ(raw, std::string(kPixels, raw[0])) << "one point everywhere";
+  }
+}
+
+TEST_F(RenderTool, ZoomFramesOffTheScreenOrMalformedAreBadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--zoom", "640,0,0,0"}, {"--zoom", "0,480,0,0"}, {"--zoom", "0,0,-1,0"},  {"--zoom", "1,2,3"},
+      {"--zoom", "1,2,3,4,"},  {"--zoom", "1,2,3,4,5"}, {"--zoom", "1, 2,3,4"}, {"--zoom", "a,b,c,d"},
+      {"--zoom", ""},          {"--zoom"},              {"--zoom", "1,2,3,4", "5,6,7,8"},
+  };
+  for (std::vector<std::string> args : cases) {
+    std::string shown;
+    for (const std::string& arg : args) shown += " '" + arg + "'";
+    SCOPED_TRACE(shown);
+    args.insert(args.begin(), {"--depth", "1", "--z0", "0,0"});
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/program.h"
 #include "fractal/complex.h"
+#include "zoom/zoom_phase.h"
 
 namespace apfel {
 
@@ -11,6 +12,10 @@ View renderPictures(HeadlessServices& services, const RenderOptions& options) {
   View view = firstView(t);
   services.setGraphicsMode();
   renderPicture(services, view, options.z0, options.depth);
+  for (const ZoomFrame& frame : options.zooms) {
+    zoomView(view, frame.xa, frame.ya, frame.xb, frame.yb);
+    renderPicture(services, view, options.z0, options.depth);
+  }
   return view;
 }
 

@@ -5,14 +5,21 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fractal/complex.h"
 
 namespace apfel {
 
+// Two opposite corners of a zoom frame in screen pixels, in the order they were chosen.
+struct ZoomFrame {
+  int16_t xa = 0, ya = 0, xb = 0, yb = 0;
+};
+
 struct RenderOptions {
   int16_t depth = 0;
   Complex z0;
+  std::vector<ZoomFrame> zooms;  // applied in order, one picture after each
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
 };
