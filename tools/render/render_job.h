@@ -9,9 +9,9 @@ namespace apfel {
 
 // Squares z0 with complexMul, derives the first window from it, switches the screen to
 // graphics and renders the first picture onto services.screen; then, for each zoom
-// frame, updates the window as the zoom phase does and renders the next picture over it.
-// Returns the View of the picture on the screen, step included. Throws FatalError ("Overflow") as the viewer
-// would end with it.
+// frame, updates the window as the zoom phase does and renders the next picture over
+// it. Returns the View of the picture on the screen, step included. Throws FatalError
+// ("Overflow") as the viewer would end with it.
 View renderPictures(HeadlessServices& services, const RenderOptions& options);
 
 }  // namespace apfel
