@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -40,6 +41,15 @@ void restoreAndRaise(int signal) {
     saved.active = 0;
   }
   raise(signal);
+}
+
+// A library that ends the process with exit() (the window system's client library does
+// when its connection breaks) still gives the terminal back.
+void restoreAtExit() {
+  if (saved.active) {
+    tcsetattr(kInput, TCSANOW, &saved.mode);
+    saved.active = 0;
+  }
 }
 
 void installHandlers() {
@@ -86,6 +96,8 @@ Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(
   raw.c_cc[VTIME] = 0;
 
   installHandlers();
+  static const bool atExitRegistered = std::atexit(restoreAtExit) == 0;
+  (void)atExitRegistered;
   saved.active = 1;
   if (tcsetattr(kInput, TCSANOW, &raw) != 0) {
     saved.active = 0;
