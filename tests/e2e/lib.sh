@@ -223,13 +223,10 @@ press_key() {
 
 # Starts the viewer in the terminal. The pane records the terminal settings before and
 # after the run and the exit code; the viewer's process id goes to $e2e_tmp/pid.
-# LeakSanitizer is off for the viewer: the X and video libraries keep allocations they
-# never free at exit, which is not a fault of the program and would change its exit code.
 start_viewer() {
   cat >"$e2e_tmp/pane.sh" <<PANE
 stty -a >"$e2e_tmp/stty.before"
-env DISPLAY="$DISPLAY" ASAN_OPTIONS="detect_leaks=0\${ASAN_OPTIONS:+:\$ASAN_OPTIONS}" \\
-  sh -c 'echo \$\$ >"$e2e_tmp/pid"; exec "\$@"' viewer "$APFEL"
+env DISPLAY="$DISPLAY" sh -c 'echo \$\$ >"$e2e_tmp/pid"; exec "\$@"' viewer "$APFEL"
 echo \$? >"$e2e_tmp/rc.part"
 stty -a >"$e2e_tmp/stty.after"
 mv "$e2e_tmp/rc.part" "$e2e_tmp/rc"

@@ -8,8 +8,6 @@ APFEL_RENDER=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 
 export LC_ALL=C.UTF-8
-# LeakSanitizer off for the viewer: see start_viewer.
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 start_display
 
 # Runs the viewer on the given input in the background; its process id is in viewer_pid.
