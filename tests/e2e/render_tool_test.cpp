@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +34,9 @@ struct RunResult {
 
 std::string readFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
 }
 
 struct PngContents {
@@ -297,7 +299,9 @@ TEST_F(RenderTool, ZoomUpdatesTheWindowAfterEachPicture) {
       if (firstRaw.empty()) firstRaw = raw;
       EXPECT_EQ(raw, firstRaw) << "the same frame named by other corners";
     }
-    if (c.view == kStepZero) EXPECT_EQ(raw, std::string(kPixels, raw[0])) << "one point everywhere";
+    if (c.view == kStepZero) {
+      EXPECT_EQ(raw, std::string(kPixels, raw[0])) << "one point everywhere";
+    }
   }
 }
 
