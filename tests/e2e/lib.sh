@@ -72,9 +72,9 @@ start_terminal() {
     tmux -u -S "$tmux_socket" -f "$e2e_tmp/tmux.conf" new-session -d -x 100 -y 30 -s e2e "$@"
 }
 
+# The pane's text as shown, with the blanks at the ends of lines dropped.
 pane_text() { tmux -S "$tmux_socket" capture-pane -p -t e2e; }
 
-# The pane's text as shown, with the blanks at the ends of lines dropped.
 pane_has() { pane_text | grep -qF -- "$1"; }
 
 wait_for_pane() { wait_until "\"$1\" in the terminal" pane_has "$1"; }
@@ -172,18 +172,28 @@ frame_pixels() {
   if ((dx < 2 || dy < 2)); then echo $(((dx + 1) * (dy + 1))); else echo $((2 * dx + 2 * dy)); fi
 }
 
+# The colours in the prompt cells of a 640 x 480 RGB file, one "#RRGGBB" a line.
+prompt_colours() {
+  "$CONVERT" -size 640x480 -depth 8 "rgb:$1" -crop 64x16+0+0 +repage -unique-colors -depth 8 txt:- |
+    grep -o '#[0-9A-F]\{6\}' | sort
+}
+
 # The window shows the expected picture with the prompt over its first cells and the
-# given figure on it: every pixel outside the prompt and the figure as expected, and
-# exactly the figure's pixels inverted (an inverted pixel always changes its colour).
+# given figure on it: every pixel outside the prompt and the figure as expected, exactly
+# the figure's pixels inverted (an inverted pixel always changes its colour), and the
+# prompt cells in white text on black.
 # The figure's rectangles must stay clear of the prompt cells. Usage:
 #   shows <window> <expected.rgb> <figure pixel count> <figure rectangles...>
 shows() {
   local window=$1 expected=$2 figure=$3
   shift 3
   screenshot_rgb "$window" "$e2e_tmp/actual.rgb" || return 1
-  last_outside=$(count_differing "$e2e_tmp/actual.rgb" "$expected" "$PROMPT_CELLS" "$@")
-  last_inside=$(count_differing "$e2e_tmp/actual.rgb" "$expected" "$PROMPT_CELLS")
-  ((last_outside == 0 && last_inside == figure))
+  last_outside=$(count_differing "$e2e_tmp/actual.rgb" "$expected" "$PROMPT_CELLS" "$@") || return 1
+  last_inside=$(count_differing "$e2e_tmp/actual.rgb" "$expected" "$PROMPT_CELLS") || return 1
+  # A count that is not a number (a failed comparison) must not pass as 0.
+  [[ "$last_outside" =~ ^[0-9]+$ && "$last_inside" =~ ^[0-9]+$ ]] || return 1
+  ((last_outside == 0 && last_inside == figure)) &&
+    [[ "$(prompt_colours "$e2e_tmp/actual.rgb")" == $'#000000\n#FFFFFF' ]]
 }
 
 # Waits until `shows` holds: a picture is drawn row by row and a figure follows the
@@ -192,6 +202,7 @@ wait_for_screen() {
   local what=$1
   shift
   local end=$((SECONDS + E2E_DEADLINE))
+  last_outside='?' last_inside='?'
   until shows "$@"; do
     ((SECONDS < end)) || fail "the window never showed $what (at the end: $last_outside pixels differ" \
       "outside the figure, $last_inside in all, $3 expected)"
