@@ -10,11 +10,6 @@ APFEL_RENDER=$(realpath "$2")
 variant=$3
 source "$(dirname "$0")/lib.sh"
 
-if ! "$APFEL_RENDER" --help | grep -q -- --zoom; then
-  echo "SKIPPED: apfel-render has no --zoom"
-  exit 77
-fi
-
 case "$variant" in
   plain) corners=(100 60 419 300) ;;
   resized) corners=(500 400 200 150) ;;
