@@ -9,11 +9,11 @@ namespace {
 
 // While a picture is rendered it is shown this often, at the end of a row: often enough
 // to watch it grow, rarely enough that presenting costs little of the render time.
-constexpr uint64_t kRenderRefreshMs = 40;
+constexpr uint64_t kRenderRefreshMs = 50;
 // A pointer poll waits this long for a window event when none is waiting, so that a
-// program polling in a loop leaves the processor idle without lagging behind the
-// pointer.
-constexpr int kPointerWaitMs = 5;
+// program polling in a loop leaves the processor idle; an event ends the wait at once,
+// so the answer never lags behind the pointer.
+constexpr int kPointerWaitMs = 10;
 // Between the closing message and the key that ends the program: keys already on their
 // way are not taken for the answer.
 constexpr int kClosingPauseMs = 500;
