@@ -31,7 +31,7 @@ View firstView(const Complex& t);
 
 // Runs the whole program on the services; returns only by exception (ProgramExit or
 // FatalError). The kernel computes the picture rows.
-[[noreturn]] void runProgram(Services& services, ProgramState& state, RowKernel kernel = referenceRow);
+void runProgram(Services& services, ProgramState& state, RowKernel kernel = referenceRow);
 
 // The entry's frame around runProgram: reports a fatal error through the services and
 // returns the exit code, always 0.
