@@ -24,57 +24,67 @@ void storePair(float* p, __m128 v) { _mm_storel_epi64(reinterpret_cast<__m128i*>
 
 // The same steps as the AVX2 block, two lanes at a time: z kept in binary32, widened for
 // the exact products, t.re checked for binary32 midpoints and the subnormal range.
-void sse2Block(LaneBlock& block) {
+uint32_t sse2Block(LaneBlock& block) {
   const __m128d bound = _mm_set1_pd(kEscapeBound);
+  const __m128d two = _mm_set1_pd(2.0);
   const __m128i roundMask = _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF);
   const __m128i midpoint = _mm_set_epi32(-1, 0x10000000, -1, 0x10000000);
+  const int pairs = 2 * block.quads;
+  const uint32_t lanesInUse = (uint32_t{1} << (2 * pairs)) - 1;
   __m128 zr[kPairs];
   __m128 zi[kPairs];
-  __m128i fails[kPairs];
-  for (int p = 0; p < kPairs; ++p) {
+  for (int p = 0; p < pairs; ++p) {
     zr[p] = loadPair(block.zr + 2 * p);
     zi[p] = loadPair(block.zi + 2 * p);
-    fails[p] = _mm_setzero_si128();
+    storePair(block.startRe + 2 * p, zr[p]);
+    storePair(block.startIm + 2 * p, zi[p]);
   }
+  for (int32_t& passed : block.passed) passed = LaneBlock::kSteps;
   // Shared by the pairs, per lane position: the smallest squared modulus and whether t.re
   // met a midpoint.
   __m128d smallest = _mm_set1_pd(INFINITY);
   __m128i midpoints = _mm_setzero_si128();
+  uint32_t alive = lanesInUse;
   for (int step = 0; step < LaneBlock::kSteps; ++step) {
-    for (int p = 0; p < kPairs; ++p) {
+    uint32_t pass = 0;
+    for (int p = 0; p < pairs; ++p) {
       const __m128d xr = _mm_cvtps_pd(zr[p]);
       const __m128d xi = _mm_cvtps_pd(zi[p]);
       const __m128d rr = _mm_mul_pd(xr, xr);
       const __m128d ii = _mm_mul_pd(xi, xi);
-      const __m128d ri = _mm_mul_pd(xr, xi);
       const __m128d e = _mm_add_pd(rr, ii);
-      const __m128d fail = _mm_cmpnlt_pd(e, bound);  // also for a NaN
-      fails[p] = _mm_sub_epi64(fails[p], _mm_castpd_si128(fail));
+      pass |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(e, bound))) << (2 * p);
       smallest = _mm_min_pd(e, smallest);
-      const __m128d re = _mm_or_pd(_mm_sub_pd(rr, ii), fail);
+      const __m128d re = _mm_sub_pd(rr, ii);
       midpoints = _mm_or_si128(
           midpoints, _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(re), roundMask), midpoint));
-      const __m128d im = _mm_add_pd(ri, ri);
+      const __m128d im = _mm_mul_pd(_mm_mul_pd(xr, xi), two);
       zr[p] = _mm_add_ps(_mm_cvtpd_ps(re), loadPair(block.cr + 2 * p));
       zi[p] = _mm_add_ps(_mm_cvtpd_ps(im), loadPair(block.ci + 2 * p));
     }
+    uint32_t died = alive & ~pass;
+    if (died != 0) {
+      alive &= pass;
+      do {
+        block.passed[__builtin_ctz(died)] = step;
+        died &= died - 1;
+      } while (died != 0);
+    }
   }
-  alignas(16) int64_t failCount[2];
+  for (int p = 0; p < pairs; ++p) {
+    storePair(block.zr + 2 * p, zr[p]);
+    storePair(block.zi + 2 * p, zi[p]);
+  }
   alignas(16) double smallestSum[2];
   alignas(16) int32_t midpointWords[4];
   _mm_store_pd(smallestSum, smallest);
   _mm_store_si128(reinterpret_cast<__m128i*>(midpointWords), midpoints);
-  int32_t suspect[2];
-  for (int j = 0; j < 2; ++j) suspect[j] = smallestSum[j] < kSubnormalRisk || midpointWords[2 * j] != 0;
-  for (int p = 0; p < kPairs; ++p) {
-    storePair(block.zr + 2 * p, zr[p]);
-    storePair(block.zi + 2 * p, zi[p]);
-    _mm_store_si128(reinterpret_cast<__m128i*>(failCount), fails[p]);
-    for (int j = 0; j < 2; ++j) {
-      block.passed[2 * p + j] = LaneBlock::kSteps - static_cast<int32_t>(failCount[j]);
-      block.inexact[2 * p + j] = suspect[j];
-    }
+  uint32_t positions = 0;
+  for (int j = 0; j < 2; ++j) {
+    if (smallestSum[j] < kSubnormalRisk || midpointWords[2 * j] != 0) positions |= 1u << j;
   }
+  block.inexact = positions * 0x555555u;
+  return finishLanes(block, (~alive & lanesInUse) | block.inexact);
 }
 
 }  // namespace apfel

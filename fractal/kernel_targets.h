@@ -2,6 +2,8 @@
 // be called only when the processor supports its instruction set (see kernel_registry).
 #pragma once
 
+#include <cstdint>
+
 #include "fractal/lane_engine.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -13,8 +15,8 @@
 namespace apfel {
 
 #if APFEL_X86_KERNELS
-void sse2Block(LaneBlock& block);  // x86-64 baseline
-void avx2Block(LaneBlock& block);  // needs AVX2
+uint32_t sse2Block(LaneBlock& block);  // x86-64 baseline
+uint32_t avx2Block(LaneBlock& block);  // needs AVX2
 #endif
 
 }  // namespace apfel

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "fractal/exact_round.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kLanes = LaneBlock::kLanes;
 constexpr int kSteps = LaneBlock::kSteps;
+constexpr uint32_t kAllLanes = (uint32_t{1} << kLanes) - 1;
 
 // Bounds under which nothing in a row can overflow: |z0|^2 stays below 2^125, every c
 // below 2^61, and an orbit that passes a test is below 2 in modulus, so the next z and
@@ -21,8 +23,13 @@ constexpr float kZ0Limit = 0x1p62f;
 constexpr float kPointLimit = 0x1p60f;
 constexpr float kStepLimit = 0x1p50f;
 
+// When both parts of c are at least this large, every z of the orbit has parts that are 0
+// or at least 2^-49 (a binary32 sum with such an operand is a multiple of 2^-49), so
+// zr^2 - zi^2 is 0 or far above the binary32 subnormal range.
+constexpr float kSafePart = 0x1p-25f;
+
 bool rowIsSafe(const RowRequest& request) {
-  // Written as !(x <= limit) so that a NaN counts as unsafe as well.
+  // Written so that a NaN counts as unsafe as well.
   const auto within = [](float x, float limit) { return std::fabs(x) <= limit; };
   return within(request.z0.re, kZ0Limit) && within(request.z0.im, kZ0Limit) &&
          within(request.xMin, kPointLimit) && within(request.cIm, kPointLimit) &&
@@ -44,21 +51,17 @@ int exactSteps(float& zr, float& zi, float cr, float ci, int steps) {
 
 bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
-// Per-lane bookkeeping of the engine; the block only sees z and c.
-struct LaneTrack {
-  int column = -1;  // -1: idle
-  int32_t iter = 0;
-  uint32_t blocks = 0;  // blocks completed since the pixel started
-  float savedRe = 0.0f;
-  float savedIm = 0.0f;
-  float startRe = 0.0f;  // z at the start of the current block
-  float startIm = 0.0f;
-};
+// Steps done in scalar code before a pixel takes a lane: most pixels of a wide view
+// escape within them, and a lane's block would spend kSteps steps on each.
+constexpr int kWarmUpSteps = 2;
 
 class RowRun {
  public:
   RowRun(const RowRequest& request, RowCounts counts, BlockFunction block, bool detectCycles)
-      : request_(request), counts_(counts), blockFn_(block), detectCycles_(detectCycles) {}
+      : request_(request), counts_(counts), blockFn_(block) {
+    block_.depth = request.depth;
+    block_.detectCycles = detectCycles ? 1 : 0;
+  }
 
   void run() {
     for (int column = 0; column < kColumns; ++column) {
@@ -71,16 +74,25 @@ class RowRun {
     if (!(request_.depth > 0 && e0 < 4.0f)) return fill(0);
     if (request_.depth == 1) return fill(1);
     complexMul(request_.z0, request_.z0, z0Squared_);
+    rowAtRisk_ = !(std::fabs(request_.cIm) >= kSafePart);
 
-    for (int lane = 0; lane < kLanes; ++lane) startNextPixel(lane);
-    while (active_ > 0) {
-      for (int lane = 0; lane < kLanes; ++lane) {
-        lanes_[lane].startRe = block_.zr[lane];
-        lanes_[lane].startIm = block_.zi[lane];
+    for (int lane = 0; lane < kLanes; ++lane) {
+      if (inUse_ == lane && startNextPixel(lane)) {
+        ++inUse_;
+      } else {
+        idle(lane);
       }
-      blockFn_(block_);
-      for (int lane = 0; lane < kLanes; ++lane) {
-        if (lanes_[lane].column >= 0) finishBlock(lane);
+    }
+    while (inUse_ > 0) {
+      block_.quads = (inUse_ + 3) / 4;
+      block_.subnormalRisk = risky_ != 0;
+      uint32_t attention = blockFn_(block_) & ((uint32_t{1} << inUse_) - 1);
+      // From the highest lane down, so that a lane moved into a freed place has been
+      // attended to already.
+      while (attention != 0) {
+        const int lane = 31 - std::countl_zero(attention);
+        attention &= ~(uint32_t{1} << lane);
+        attend(lane);
       }
     }
   }
@@ -90,77 +102,136 @@ class RowRun {
     for (auto& c : counts_) c = count;
   }
 
-  // Every pixel starts after its first step, which only depends on z0 and c.
-  void startNextPixel(int lane) {
-    LaneTrack& track = lanes_[lane];
-    if (nextColumn_ >= kColumns) {
-      if (track.column >= 0) --active_;
-      track.column = -1;
-      // A NaN fails every test and raises no flag.
-      block_.zr[lane] = std::numeric_limits<float>::quiet_NaN();
-      block_.zi[lane] = std::numeric_limits<float>::quiet_NaN();
-      block_.cr[lane] = 0.0f;
-      block_.ci[lane] = 0.0f;
-      return;
+  void store(int column, int32_t count) {
+    counts_[static_cast<std::size_t>(column)] = static_cast<int16_t>(count);
+  }
+
+  // Gives the lane the next pixel that does not finish within the warm-up; false when
+  // the row has none left. Every pixel starts after its first step, which only depends
+  // on z0 and c.
+  bool startNextPixel(int lane) {
+    const int32_t depth = request_.depth;
+    while (nextColumn_ < kColumns) {
+      const int column = nextColumn_++;
+      const float cr = pointRe_[static_cast<std::size_t>(column)];
+      const float ci = request_.cIm;
+      float zr = z0Squared_.re + cr;
+      float zi = z0Squared_.im + ci;
+      const int32_t wanted = depth - 1 < kWarmUpSteps ? depth - 1 : kWarmUpSteps;
+      const int32_t iter = 1 + exactSteps(zr, zi, cr, ci, wanted);
+      if (iter < 1 + wanted) {
+        store(column, iter);
+        continue;
+      }
+      if (iter >= depth) {
+        store(column, depth);
+        continue;
+      }
+      columns_[static_cast<std::size_t>(lane)] = column;
+      const uint32_t bit = uint32_t{1} << lane;
+      if (rowAtRisk_ || !(std::fabs(cr) >= kSafePart)) {
+        risky_ |= bit;
+      } else {
+        risky_ &= ~bit;
+      }
+      block_.cr[lane] = cr;
+      block_.ci[lane] = ci;
+      block_.zr[lane] = zr;
+      block_.zi[lane] = zi;
+      block_.iter[lane] = iter;
+      block_.savedRe[lane] = zr;
+      block_.savedIm[lane] = zi;
+      block_.refreshAt[lane] = iter + kSteps;
+      refreshBlocks_[static_cast<std::size_t>(lane)] = 1;
+      return true;
     }
-    if (track.column < 0) ++active_;
-    const int column = nextColumn_++;
-    const float cr = pointRe_[static_cast<std::size_t>(column)];
-    track.column = column;
-    track.iter = 1;
-    track.blocks = 0;
-    block_.cr[lane] = cr;
-    block_.ci[lane] = request_.cIm;
-    block_.zr[lane] = z0Squared_.re + cr;
-    block_.zi[lane] = z0Squared_.im + request_.cIm;
-    track.savedRe = block_.zr[lane];
-    track.savedIm = block_.zi[lane];
+    return false;
+  }
+
+  // Lane `to` takes over the pixel of lane `from`.
+  void moveLane(int from, int to) {
+    const auto f = static_cast<std::size_t>(from);
+    const auto t = static_cast<std::size_t>(to);
+    columns_[t] = columns_[f];
+    refreshBlocks_[t] = refreshBlocks_[f];
+    risky_ = (risky_ & ~(uint32_t{1} << to)) | ((risky_ >> from & 1) << to);
+    block_.cr[to] = block_.cr[from];
+    block_.ci[to] = block_.ci[from];
+    block_.zr[to] = block_.zr[from];
+    block_.zi[to] = block_.zi[from];
+    block_.iter[to] = block_.iter[from];
+    block_.savedRe[to] = block_.savedRe[from];
+    block_.savedIm[to] = block_.savedIm[from];
+    block_.refreshAt[to] = block_.refreshAt[from];
+  }
+
+  // An idle lane fails every test at once.
+  void idle(int lane) {
+    risky_ &= ~(uint32_t{1} << lane);
+    block_.zr[lane] = std::numeric_limits<float>::quiet_NaN();
+    block_.zi[lane] = std::numeric_limits<float>::quiet_NaN();
+    block_.cr[lane] = 0.0f;
+    block_.ci[lane] = 0.0f;
+    block_.iter[lane] = 0;
+  }
+
+  // The row has no pixel left for the lane: the highest lane in use moves into its place.
+  void retire(int lane) {
+    const int last = --inUse_;
+    if (last != lane) moveLane(last, lane);
+    idle(last);
   }
 
   void finish(int lane, int32_t count) {
-    counts_[static_cast<std::size_t>(lanes_[lane].column)] = static_cast<int16_t>(count);
-    startNextPixel(lane);
+    store(columns_[static_cast<std::size_t>(lane)], count);
+    if (!startNextPixel(lane)) retire(lane);
   }
 
-  void finishBlock(int lane) {
-    LaneTrack& track = lanes_[lane];
+  void attend(int lane) {
     int32_t passed = block_.passed[lane];
-    if (block_.inexact[lane] != 0) {
-      float zr = track.startRe;
-      float zi = track.startIm;
-      passed = exactSteps(zr, zi, block_.cr[lane], block_.ci[lane], kSteps);
+    if ((block_.inexact >> lane & 1) != 0) {
+      float zr = block_.startRe[lane];
+      float zi = block_.startIm[lane];
+      const int32_t exact = exactSteps(zr, zi, block_.cr[lane], block_.ci[lane], kSteps);
+      block_.iter[lane] += exact - passed;
       block_.zr[lane] = zr;
       block_.zi[lane] = zi;
+      passed = exact;
     }
-    track.iter += passed;
+    const int32_t iter = block_.iter[lane];
     const int32_t depth = request_.depth;
-    if (passed < kSteps) return finish(lane, track.iter < depth ? track.iter : depth);
-    if (track.iter >= depth) return finish(lane, depth);
-    if (!detectCycles_) return;
+    if (passed < kSteps) return finish(lane, iter < depth ? iter : depth);
+    if (iter >= depth) return finish(lane, depth);
+    if (block_.detectCycles == 0) return;
     // z has passed every test so far; meeting an earlier value again means the orbit
     // repeats for ever and never escapes.
-    if (sameBits(block_.zr[lane], track.savedRe) && sameBits(block_.zi[lane], track.savedIm)) {
+    if (sameBits(block_.zr[lane], block_.savedRe[lane]) && sameBits(block_.zi[lane], block_.savedIm[lane])) {
       return finish(lane, depth);
     }
-    // The saved value moves on after 1, 2, 4, 8, ... blocks, so any period is caught
-    // once the interval has grown past it.
-    ++track.blocks;
-    if ((track.blocks & (track.blocks - 1)) == 0) {
-      track.savedRe = block_.zr[lane];
-      track.savedIm = block_.zi[lane];
+    // The saved value moves on at growing intervals (1, 2, 3, 5, 8, ... blocks), so any
+    // period is caught once the interval has grown past it, soon after the orbit has
+    // settled.
+    if (iter >= block_.refreshAt[lane]) {
+      block_.savedRe[lane] = block_.zr[lane];
+      block_.savedIm[lane] = block_.zi[lane];
+      int32_t& blocks = refreshBlocks_[static_cast<std::size_t>(lane)];
+      blocks += (blocks + 1) / 2;
+      block_.refreshAt[lane] = iter + blocks * kSteps;
     }
   }
 
   const RowRequest& request_;
   RowCounts counts_;
   BlockFunction blockFn_;
-  bool detectCycles_;
   LaneBlock block_{};
-  std::array<LaneTrack, kLanes> lanes_{};
+  std::array<int, kLanes> columns_{};
+  std::array<int32_t, kLanes> refreshBlocks_{};
   std::array<float, kColumns> pointRe_{};
   Complex z0Squared_;
   int nextColumn_ = 0;
-  int active_ = 0;
+  int inUse_ = 0;  // lanes 0 .. inUse_ - 1 hold pixels
+  uint32_t risky_ = 0;
+  bool rowAtRisk_ = false;
 };
 
 }  // namespace
@@ -170,12 +241,30 @@ void laneRow(const RowRequest& request, RowCounts counts, BlockFunction block, b
   RowRun(request, counts, block, detectCycles).run();
 }
 
-void scalarBlock(LaneBlock& block) {
-  for (int lane = 0; lane < kLanes; ++lane) {
-    block.passed[lane] =
-        exactSteps(block.zr[lane], block.zi[lane], block.cr[lane], block.ci[lane], kSteps);
-    block.inexact[lane] = 0;
+uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact) {
+  uint32_t attention = failedOrInexact;
+  for (int lane = 0; lane < 4 * block.quads; ++lane) {
+    block.iter[lane] += block.passed[lane];
+    bool due = block.iter[lane] >= block.depth;
+    if (block.detectCycles != 0) {
+      due = due || block.iter[lane] >= block.refreshAt[lane] ||
+            (sameBits(block.zr[lane], block.savedRe[lane]) && sameBits(block.zi[lane], block.savedIm[lane]));
+    }
+    if (due) attention |= uint32_t{1} << lane;
   }
+  return attention;
+}
+
+uint32_t scalarBlock(LaneBlock& block) {
+  uint32_t failed = 0;
+  for (int lane = 0; lane < 4 * block.quads; ++lane) {
+    block.startRe[lane] = block.zr[lane];
+    block.startIm[lane] = block.zi[lane];
+    block.passed[lane] = exactSteps(block.zr[lane], block.zi[lane], block.cr[lane], block.ci[lane], kSteps);
+    if (block.passed[lane] < kSteps) failed |= uint32_t{1} << lane;
+  }
+  block.inexact = 0;
+  return finishLanes(block, failed & kAllLanes);
 }
 
 }  // namespace apfel

@@ -1,8 +1,9 @@
 // The row engine behind the fast kernels: 24 pixels iterate side by side in lanes, in
-// blocks of a fixed number of steps; at each block end finished lanes are refilled with the
-// next pixels of the row, lanes whose block may have needed an exact rounding decision are
-// recomputed from the block's start state, and orbits that came back bit for bit to a saved
-// value are settled at once. Only the block itself is written per instruction set.
+// blocks of a fixed number of steps. A block reports the lanes that need attention; at the
+// block's end those that finished are refilled with the next pixels of the row, those whose
+// block may have needed an exact rounding decision are recomputed from the block's start
+// state, and orbits that came back bit for bit to a saved value are settled at once. Only
+// the block itself is written per instruction set.
 #pragma once
 
 #include <cstdint>
@@ -14,30 +15,54 @@ namespace apfel {
 struct LaneBlock {
   static constexpr int kLanes = 24;
   static constexpr int kSteps = 16;
-  // In: the lanes' z at the start of the block; out: z after kSteps steps. A lane that
-  // fails a test may hold any value afterwards (a NaN keeps failing).
+  // In: z at the start of the block; out: z after kSteps steps. A lane that fails a test
+  // may hold any value afterwards.
   alignas(32) float zr[kLanes];
   alignas(32) float zi[kLanes];
   alignas(32) float cr[kLanes];
   alignas(32) float ci[kLanes];
-  // Out: how many of the block's tests passed before the first failing one.
+  // Out: z at the start of the block, for lanes that have to be recomputed.
+  alignas(32) float startRe[kLanes];
+  alignas(32) float startIm[kLanes];
+  // In: the value an orbit is compared with at the block's end (cycle detection).
+  alignas(32) float savedRe[kLanes];
+  alignas(32) float savedIm[kLanes];
+  // In/out: the tests the lane's pixel has passed so far.
+  alignas(32) int32_t iter[kLanes];
+  // In: once iter reaches this, the saved value moves on.
+  alignas(32) int32_t refreshAt[kLanes];
+  // Out: the tests passed in this block before the first failing one.
   alignas(32) int32_t passed[kLanes];
-  // Out: nonzero where a step of the block may have rounded differently from the picture's
-  // rule (a binary32 midpoint, or the binary32 subnormal range); such lanes are
+  int32_t depth = 0;
+  int32_t detectCycles = 0;
+  // In: lanes are in use from 0 up to 4 * quads - 1 (1 to 6 quads); a block computes only
+  // those, so a row's last pixels do not wait for idle lanes.
+  int32_t quads = kLanes / 4;
+  // In: nonzero when a lane may meet the binary32 subnormal range, where binary32
+  // midpoints are odd multiples of 2^-150 and the block has to watch for them.
+  int32_t subnormalRisk = 0;
+  // Out: lanes whose block may have rounded differently from the picture's rule; they are
   // recomputed exactly. A block may mark more lanes than needed, never fewer.
-  alignas(32) int32_t inexact[kLanes];
+  uint32_t inexact = 0;
 };
 
-// Runs kSteps steps of z <- z^2 + c with the escape test before each step on every lane.
-using BlockFunction = void (*)(LaneBlock& block);
+// Runs kSteps steps of z <- z^2 + c, the escape test before each step, on the lanes in
+// use; adds the passed tests to iter. Returns the lanes that need attention: those that failed
+// a test, are inexact, reached depth, or (with detectCycles) end on their saved value or
+// reached refreshAt.
+using BlockFunction = uint32_t (*)(LaneBlock& block);
 
 // The escape counts of one row, computed with the block function; detectCycles ends an
 // orbit as soon as it repeats a saved value. Rows whose values could overflow anywhere are
 // left to referenceRow, so an "Overflow" is raised exactly where it would be there.
 void laneRow(const RowRequest& request, RowCounts counts, BlockFunction block, bool detectCycles);
 
+// The block's end for blocks that counted their passed tests: updates iter and returns the
+// lanes that need attention, given those that failed a test or are inexact.
+uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact);
+
 // The block in plain exact scalar code: the portable fallback and the yardstick of the
 // vector blocks.
-void scalarBlock(LaneBlock& block);
+uint32_t scalarBlock(LaneBlock& block);
 
 }  // namespace apfel
