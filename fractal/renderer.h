@@ -2,7 +2,10 @@
 // window and plots it row by row.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
@@ -37,5 +40,24 @@ RowRequest rowRequest(const View& view, const Complex& z0, int16_t depth, int16_
 // at the first pixel ends the program before anything is drawn.
 void renderPicture(Services& services, View& view, const Complex& z0, int16_t depth,
                    RowKernel kernel = referenceRow);
+
+// Plots one computed row left to right, each pixel coloured by pixelColour.
+void plotRow(Services& services, int16_t row, std::span<const int16_t, kColumns> counts, int16_t depth);
+
+// The escape counts of a whole picture: row r holds its 640 columns from r * 640 on.
+inline constexpr std::size_t kPicturePixels = std::size_t{kRows} * kColumns;
+using PictureCounts = std::span<int16_t, kPicturePixels>;
+
+// Derives step as renderPicture does, then computes the counts of all rows with the kernel
+// on `threads` threads (the calling one included; clamped to 1..480), which take the rows
+// in order from a shared counter. rowsDone, if given, goes up by one as each row is
+// finished. An exception in a row (FatalError "Overflow") stops the other threads before
+// their next row; once all have been joined, the exception of the lowest such row is
+// thrown on, the one a render from the top would have met. Nothing is allocated per row.
+void computePicture(View& view, const Complex& z0, int16_t depth, RowKernel kernel, PictureCounts counts,
+                    int threads, std::atomic<int>* rowsDone = nullptr);
+
+// Plots computed counts row by row from the top: the pixels renderPicture plots for them.
+void plotPicture(Services& services, std::span<const int16_t, kPicturePixels> counts, int16_t depth);
 
 }  // namespace apfel

@@ -1,20 +1,30 @@
 #include "tools/render/render_job.h"
 
+#include <array>
+#include <memory>
+
 #include "app/program.h"
 #include "fractal/complex.h"
 #include "zoom/zoom_phase.h"
 
 namespace apfel {
 
-View renderPictures(HeadlessServices& services, const RenderOptions& options) {
+View renderPictures(HeadlessServices& services, const RenderOptions& options, std::atomic<int>* rowsDone) {
+  const RowKernel kernel = options.kernel != nullptr ? options.kernel->row : bestKernel();
+  // 600 KiB of counts, reused for every picture: keep them off the stack.
+  const auto counts = std::make_unique<std::array<int16_t, kPicturePixels>>();
+  const auto render = [&](View& view) {
+    computePicture(view, options.z0, options.depth, kernel, *counts, options.threads, rowsDone);
+    plotPicture(services, *counts, options.depth);
+  };
   Complex t;
   complexMul(options.z0, options.z0, t);
   View view = firstView(t);
   services.setGraphicsMode();
-  renderPicture(services, view, options.z0, options.depth);
+  render(view);
   for (const ZoomFrame& frame : options.zooms) {
     zoomView(view, frame.xa, frame.ya, frame.xb, frame.yb);
-    renderPicture(services, view, options.z0, options.depth);
+    render(view);
   }
   return view;
 }

@@ -1,10 +1,13 @@
 #include "tools/render/render_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <ostream>
 #include <string_view>
+#include <thread>
 
 #include "platform/line_input.h"
 
@@ -33,8 +36,7 @@ void addPictureOptions(CLI::App& app, RenderOptions& options) {
            const std::array<InputTarget, 1> targets{&options.depth};
            parseDialogueValues("--depth", text, targets);
          },
-         "Iteration limit, as answered to \"Rechentiefe\"")
-      ->required()
+         "Iteration limit, as answered to \"Rechentiefe\" (required)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--z0",
@@ -42,8 +44,8 @@ void addPictureOptions(CLI::App& app, RenderOptions& options) {
            const std::array<InputTarget, 2> targets{&options.z0.re, &options.z0.im};
            parseDialogueValues("--z0", text, targets);
          },
-         "Start value, real and imaginary part separated by a comma, as answered to the second prompt")
-      ->required()
+         "Start value, real and imaginary part separated by a comma, as answered to the second prompt "
+         "(required)")
       ->type_name("RE,IM");
 }
 
@@ -87,7 +89,37 @@ void addOutputOptions(CLI::App& app, RenderOptions& options) {
       ->type_name("FILE");
 }
 
+// The options of how the rows are computed; they change the time taken, never a pixel.
+void addComputeOptions(CLI::App& app, RenderOptions& options, bool& listKernels) {
+  app.add_option("--threads", options.threads, "Threads computing the rows (default: one per core)")
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()))
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--kernel",
+         [&options, &listKernels](const std::string& name) {
+           if (name == "list") {
+             listKernels = true;
+             return;
+           }
+           options.kernel = findKernel(name);
+           if (options.kernel == nullptr) {
+             throw CLI::ValidationError("--kernel", "no such kernel on this processor: " + name +
+                                                        " (--kernel list shows them)");
+           }
+         },
+         "Row kernel: reference (the straightforward scalar code), auto (the default, the fastest), or a name "
+         "that --kernel list prints")
+      ->type_name("NAME");
+  app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
+}
+
+void printKernelNames(std::ostream& out) {
+  for (const KernelInfo& kernel : availableKernels()) out << kernel.name << '\n';
+}
+
 }  // namespace
+
+int defaultThreadCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOptions& options,
                                     std::ostream& out, std::ostream& err) {
@@ -96,8 +128,19 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   addPictureOptions(app, options);
   addZoomOption(app, options);
   addOutputOptions(app, options);
+  bool listKernels = false;
+  addComputeOptions(app, options, listKernels);
+  options.kernel = findKernel("auto");
+  options.threads = defaultThreadCount();
   try {
     app.parse(argc, argv);
+    if (listKernels) {
+      printKernelNames(out);
+      return kExitOk;
+    }
+    for (const char* name : {"--depth", "--z0"}) {
+      if (app.count(name) == 0) throw CLI::RequiredError(name);
+    }
   } catch (const CLI::CallForHelp&) {
     out << app.help();
     return kExitOk;
