@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/program.h"
+#include "fractal/kernel_registry.h"
 #include "platform/desktop/desktop_services.h"
 
 // For the leak checker of the test build: the video library's message-bus client keeps
@@ -15,7 +16,8 @@ int main() {
   static apfel::ProgramState state;
   try {
     apfel::DesktopServices services;
-    return apfel::runApfel(services, state);
+    // The fastest exact kernel this processor runs; every kernel gives the same picture.
+    return apfel::runApfel(services, state, apfel::bestKernel());
   } catch (const apfel::ProgramExit&) {
     return 0;
   } catch (const std::exception& error) {
