@@ -5,15 +5,21 @@
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/palette.h"
@@ -86,7 +92,9 @@ class RenderTool : public ::testing::Test {
 
   fs::path file(const char* name) const { return dir_ / name; }
 
-  RunResult run(const std::vector<std::string>& args) const {
+  // Starts the tool with stdin on /dev/null, stdout and stderr into files; stderr goes to
+  // errFd instead when one is given. Returns 0 when the process cannot be started.
+  pid_t start(const std::vector<std::string>& args, int errFd = -1) const {
     std::vector<std::string> words{APFEL_RENDER_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -98,22 +106,35 @@ class RenderTool : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errFd >= 0) {
+      std::error_code ignored;
+      fs::remove(errPath, ignored);
+      posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    RunResult result;
     if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << argv[0];
-      return result;
+      return 0;
     }
+    return pid;
+  }
+
+  RunResult finish(pid_t pid) const {
+    RunResult result;
+    if (pid == 0) return result;
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
+    result.out = readFile(file("stdout"));
+    result.err = readFile(file("stderr"));
     return result;
   }
+
+  RunResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
   fs::path dir_;
 };
@@ -132,6 +153,14 @@ TEST_F(RenderTool, BadArgumentsGetUsageAndStatus2) {
       {"--depth", "50", "--z0", ""},                  // an empty line at the second prompt
       {"--depth", "50", "--z0", "1E39,0"},            // beyond binary32
       {"--depth", "50", "--z0", "0,0", "--png"},      // option without its file
+      {"--depth", "50", "--z0", "0,0", "--threads", "0"},
+      {"--depth", "50", "--z0", "0,0", "--threads", "-3"},
+      {"--depth", "50", "--z0", "0,0", "--threads", "two"},
+      {"--depth", "50", "--z0", "0,0", "--threads", "1.5"},
+      {"--depth", "50", "--z0", "0,0", "--kernel", "fastest"},  // no such kernel
+      {"--depth", "50", "--z0", "0,0", "--kernel", ""},
+      {"--depth", "50", "--z0", "0,0", "--kernel"},
+      {"--kernel", "reference"},                      // a kernel, but nothing to render
   };
   for (std::vector<std::string> args : cases) {
     std::string shown;
@@ -149,7 +178,7 @@ TEST_F(RenderTool, BadArgumentsGetUsageAndStatus2) {
 TEST_F(RenderTool, HelpListsTheOptions) {
   const RunResult result = run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* option : {"--depth", "--z0", "--png", "--raw"}) {
+  for (const char* option : {"--depth", "--z0", "--zoom", "--png", "--raw", "--threads", "--kernel", "--time"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(result.err, "");
@@ -160,15 +189,27 @@ TEST_F(RenderTool, OverflowIsAFatalErrorWithStatus1) {
       "1E20,0",                    // z0^2 beyond binary32, before the first window exists
       "1.8477591E19,7.6536686E18",  // z0^2 fits, its squared modulus at the first pixel does not
   };
+  // Every row meets the overflow: with several threads, the first of them to fail stops
+  // the others.
+  const std::vector<std::vector<std::string>> computes = {
+      {"--threads", "1", "--kernel", "reference"},
+      {"--threads", "7", "--kernel", "reference"},
+      {"--threads", "7"},
+      {"--threads", "480", "--zoom", "0,0,639,479"},
+  };
   for (const std::string& z0 : z0s) {
-    SCOPED_TRACE(z0);
-    const RunResult result =
-        run({"--depth", "0", "--z0", z0, "--png", file("o.png").string(), "--raw", file("o.raw").string()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "apfel-render: Overflow\n");
-    EXPECT_EQ(result.out, "");
-    EXPECT_FALSE(fs::exists(file("o.png")));
-    EXPECT_FALSE(fs::exists(file("o.raw")));
+    for (const std::vector<std::string>& compute : computes) {
+      SCOPED_TRACE(z0 + " " + compute[1]);
+      std::vector<std::string> args{"--depth", "0", "--z0", z0, "--png", file("o.png").string(),
+                                    "--raw", file("o.raw").string(), "--time"};
+      args.insert(args.end(), compute.begin(), compute.end());
+      const RunResult result = run(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "apfel-render: Overflow\n");
+      EXPECT_EQ(result.out, "");
+      EXPECT_FALSE(fs::exists(file("o.png")));
+      EXPECT_FALSE(fs::exists(file("o.raw")));
+    }
   }
 }
 
@@ -321,6 +362,166 @@ TEST_F(RenderTool, ZoomFramesOffTheScreenOrMalformedAreBadArguments) {
     EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
   }
+}
+
+// The lines of a text that ends with a line end; an unterminated last line is kept too.
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(RenderTool, KernelListNamesOneKernelALineReferenceFirst) {
+  const RunResult result = run({"--kernel", "list"});  // nothing to render needed
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  ASSERT_FALSE(result.out.empty());
+  EXPECT_EQ(result.out.back(), '\n');
+  const std::vector<std::string> names = splitLines(result.out);
+  ASSERT_GE(names.size(), 2u) << "the reference and at least one fast kernel";
+  EXPECT_EQ(names[0], "reference");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(!names[i].empty() && names[i].find_first_of(" \t") == std::string::npos) << "'" << names[i] << "'";
+    EXPECT_NE(names[i], "auto");
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(names[i], names[j]);
+  }
+  // With other options given, the list is all that happens.
+  EXPECT_EQ(run({"--depth", "50", "--z0", "0,0", "--kernel", "list", "--raw", file("l.raw").string()}).out,
+            result.out);
+  EXPECT_FALSE(fs::exists(file("l.raw")));
+}
+
+// Kernels and thread counts change the time taken, never a pixel nor the printed window:
+// each picture against the reference kernel on one thread. A kernel computes a row alone,
+// so every kernel runs on several threads, and the way rows are shared out is tried with
+// the default kernel and the reference on 1, 2 and 7 threads.
+TEST_F(RenderTool, EveryKernelAndThreadCountGivesTheSamePicture) {
+  const RunResult list = run({"--kernel", "list"});
+  ASSERT_EQ(list.status, 0);
+  std::vector<std::pair<std::string, std::string>> computes = {{"auto", "1"}, {"auto", "2"}, {"reference", "2"}};
+  for (const std::string& kernel : splitLines(list.out)) computes.emplace_back(kernel, "7");
+  computes.emplace_back("auto", "7");
+  const std::vector<std::vector<std::string>> pictures = {
+      {"--depth", "200", "--z0", "0,0"},
+      // Into the filaments near -0.1 + 0.96i: boundary everywhere, one colour per few pixels.
+      {"--depth", "200", "--z0", "0,0", "--zoom", "288,115,328,145", "--zoom", "300,225,340,255"},
+      {"--depth", "200", "--z0", "0.5,-0.4"},
+      {"--depth", "0", "--z0", "0,0"},
+      {"--depth", "-1", "--z0", "0,0"},
+      // Down to step 0: one point everywhere.
+      {"--depth", "50", "--z0", "0,0", "--zoom", "0,0,0,0", "--zoom", "0,0,0,0", "--zoom", "0,0,0,0"},
+  };
+  for (const std::vector<std::string>& picture : pictures) {
+    std::string shown;
+    for (const std::string& arg : picture) shown += " " + arg;
+    std::vector<std::string> args = picture;
+    args.insert(args.end(), {"--kernel", "reference", "--threads", "1", "--raw", file("ref.raw").string()});
+    const RunResult reference = run(args);
+    ASSERT_EQ(reference.status, 0) << shown << "\n" << reference.err;
+    const std::string referenceRaw = readFile(file("ref.raw"));
+    ASSERT_EQ(referenceRaw.size(), kPixels);
+    for (const auto& [kernel, threads] : computes) {
+      SCOPED_TRACE(shown + " --kernel " + kernel + " --threads " + threads);
+      args = picture;
+      args.insert(args.end(), {"--kernel", kernel, "--threads", threads, "--raw", file("k.raw").string()});
+      const RunResult result = run(args);
+      ASSERT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.out, reference.out);
+      EXPECT_TRUE(readFile(file("k.raw")) == referenceRaw) << "the pictures differ";
+    }
+  }
+}
+
+TEST_F(RenderTool, TimeGoesToStandardErrorOnlyWhenAsked) {
+  const std::vector<std::string> picture{"--depth", "20", "--z0", "0,0", "--zoom", "0,0,639,479"};
+  const RunResult quiet = run(picture);
+  ASSERT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "") << "no progress bar when standard error is a file";
+  std::vector<std::string> args = picture;
+  args.push_back("--time");
+  const RunResult timed = run(args);
+  ASSERT_EQ(timed.status, 0);
+  EXPECT_TRUE(std::regex_match(timed.err, std::regex("render time: [0-9]+\\.[0-9]{3} s\n"))) << timed.err;
+  EXPECT_EQ(timed.out, quiet.out);
+}
+
+// A pseudo-terminal in raw mode, so the bytes arrive as written.
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+  ~Terminal() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  bool open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    const char* name = ptsname(master);
+    if (name == nullptr) return false;
+    slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    if (slave < 0 || tcgetattr(slave, &mode) != 0) return false;
+    cfmakeraw(&mode);
+    return tcsetattr(slave, TCSANOW, &mode) == 0;
+  }
+  // Everything written until the last writer closes its end (read then fails with EIO).
+  std::string drain() {
+    std::string text;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+      const ssize_t got = read(master, buffer.data(), buffer.size());
+      if (got > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        return text;
+      }
+    }
+  }
+};
+
+TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
+  const std::vector<std::string> picture{"--depth", "100", "--z0", "0,0", "--zoom", "100,60,419,300", "--raw",
+                                         file("t.raw").string()};
+  const RunResult plain = run(picture);
+  ASSERT_EQ(plain.status, 0);
+  const std::string plainRaw = readFile(file("t.raw"));
+
+  Terminal terminal;
+  ASSERT_TRUE(terminal.open());
+  const pid_t pid = start(picture, terminal.slave);
+  close(terminal.slave);
+  terminal.slave = -1;
+  const std::string bar = terminal.drain();
+  const RunResult result = finish(pid);
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, plain.out);
+  EXPECT_TRUE(readFile(file("t.raw")) == plainRaw);
+
+  // Each redraw returns to the line's start; the count never goes back; the last state is
+  // the last picture complete, and the line is ended.
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar[0], '\r');
+  const std::regex line("picture ([12])/2 \\[(#*)\\.*\\] +([0-9]+)/480 rows\n?");
+  int previous = -1;
+  std::size_t segments = 0;
+  for (std::size_t at = 1; at <= bar.size();) {
+    const std::size_t end = std::min(bar.find('\r', at), bar.size());
+    const std::string segment = bar.substr(at, end - at);
+    ++segments;
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(segment, parts, line)) << "'" << segment << "'";
+    EXPECT_EQ(segment.find("] ") - segment.find('['), 41u) << segment;
+    const int rows = std::stoi(parts[3]);
+    EXPECT_EQ(parts[2].length(), static_cast<std::size_t>(rows * 40 / 480)) << segment;
+    const int total = (std::stoi(parts[1]) - 1) * 480 + rows;
+    EXPECT_GE(total, previous) << segment;
+    previous = total;
+    at = end + 1;
+  }
+  EXPECT_GE(segments, 1u);
+  const std::string last = bar.substr(bar.rfind('\r') + 1);
+  EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
 }
 
 }  // namespace
