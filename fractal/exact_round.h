@@ -47,12 +47,11 @@ inline float roundedDifference(double a, double b) {
   if (lo == 0.0) return static_cast<float>(hi);
   // A midpoint has at most 25 significant bits, so in the 64-bit significand it is even:
   // the 64-bit rounding returns hi when lo is at most half a 64-bit unit away (ties
-  // included). Only 2^-150 is a power of two, below which the unit halves.
+  // included). (Only 2^-150 is a power of two, with a finer unit toward zero; but there
+  // both outcomes round to the even neighbour, zero.)
   int exponent = 0;
   std::frexp(hi, &exponent);
-  double halfUnit = std::ldexp(1.0, exponent - 65);
-  const bool towardZero = (lo < 0.0) != (hi < 0.0);
-  if (towardZero && std::fabs(hi) == 0x1p-150) halfUnit /= 2.0;
+  const double halfUnit = std::ldexp(1.0, exponent - 65);
   if (std::fabs(lo) <= halfUnit) return static_cast<float>(hi);
   // Otherwise the 64-bit value lies beside the midpoint on the side of lo.
   const float even = static_cast<float>(hi);

@@ -1,0 +1,146 @@
+// The block functions of the fast kernels, each against the reference steps: a lane the
+// block does not mark inexact must come out exactly as the picture's arithmetic has it.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "fractal/complex.h"
+#include "fractal/kernel_registry.h"
+#include "fractal/kernel_targets.h"
+#include "fractal/lane_engine.h"
+#include "tests/unit/midpoint_squares.h"
+
+namespace apfel {
+namespace {
+
+struct NamedBlock {
+  const char* name;
+  BlockFunction block;
+};
+
+// The blocks this processor can run.
+std::vector<NamedBlock> blocks() {
+  std::vector<NamedBlock> list = {{"scalar", scalarBlock}};
+#if APFEL_X86_KERNELS
+  list.push_back({"sse2", sse2Block});
+  if (findKernel("avx2") != nullptr) list.push_back({"avx2", avx2Block});
+#endif
+  return list;
+}
+
+struct Lane {
+  Complex z, c;
+};
+
+// kSteps reference steps from z; returns the tests passed before the first failing one.
+int referenceSteps(Complex& z, const Complex& c) {
+  for (int k = 0; k < LaneBlock::kSteps; ++k) {
+    if (!(absSquared(z) < 4.0f)) return k;
+    Complex t;
+    complexMul(z, z, t);
+    complexAdd(t, c, z);
+  }
+  return LaneBlock::kSteps;
+}
+
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// Runs one block over the lanes (24 at a time) and checks every lane it does not mark
+// inexact; returns how many lanes it marked.
+int checkBlock(const NamedBlock& named, const std::vector<Lane>& lanes, bool subnormalRisk) {
+  int marked = 0;
+  for (std::size_t first = 0; first + LaneBlock::kLanes <= lanes.size(); first += LaneBlock::kLanes) {
+    LaneBlock block{};
+    block.depth = 30000;
+    block.subnormalRisk = subnormalRisk ? 1 : 0;
+    for (int l = 0; l < LaneBlock::kLanes; ++l) {
+      const Lane& lane = lanes[first + static_cast<std::size_t>(l)];
+      block.zr[l] = lane.z.re;
+      block.zi[l] = lane.z.im;
+      block.cr[l] = lane.c.re;
+      block.ci[l] = lane.c.im;
+      block.iter[l] = 100;
+    }
+    const uint32_t attention = named.block(block);
+    for (int l = 0; l < LaneBlock::kLanes; ++l) {
+      const Lane& lane = lanes[first + static_cast<std::size_t>(l)];
+      EXPECT_TRUE(sameBits(block.startRe[l], lane.z.re) && sameBits(block.startIm[l], lane.z.im)) << named.name;
+      if ((block.inexact >> l & 1) != 0) {
+        ++marked;
+        EXPECT_NE(attention >> l & 1, 0u) << named.name << " lane " << l;
+        continue;
+      }
+      Complex z = lane.z;
+      const int passed = referenceSteps(z, lane.c);
+      const auto where = [&] {
+        return testing::Message() << named.name << ": z = " << std::hexfloat << lane.z.re << ", " << lane.z.im
+                                  << "; c = " << lane.c.re << ", " << lane.c.im;
+      };
+      EXPECT_EQ(block.passed[l], passed) << where();
+      EXPECT_EQ(block.iter[l], 100 + passed) << where();
+      if (block.passed[l] != passed) continue;
+      if (passed < LaneBlock::kSteps) {
+        EXPECT_NE(attention >> l & 1, 0u) << where();
+      } else {
+        EXPECT_TRUE(sameBits(block.zr[l], z.re) && sameBits(block.zi[l], z.im)) << where();
+      }
+    }
+  }
+  return marked;
+}
+
+// c away from the binary32 subnormal range: both parts at least 2^-25.
+std::vector<Lane> withPoints(const std::vector<MidpointSquare>& squares, std::mt19937& random, float smallest,
+                             float largest) {
+  std::uniform_real_distribution<float> part(smallest, largest);
+  std::uniform_int_distribution<int> sign(0, 1);
+  std::vector<Lane> lanes;
+  for (const MidpointSquare& s : squares) {
+    const float cr = sign(random) != 0 ? part(random) : -part(random);
+    const float ci = sign(random) != 0 ? part(random) : -part(random);
+    lanes.push_back({{s.zr, s.zi}, {cr, ci}});
+  }
+  return lanes;
+}
+
+TEST(LaneBlocks, MarkEveryLaneWhoseFirstStepMeetsAMidpoint) {
+  std::mt19937 random(11);
+  // Starts whose very first t.re needs the 64-bit decision, with ordinary points.
+  const std::vector<Lane> lanes = withPoints(midpointSquares(0, 60000, 3), random, 0x1p-25f, 0.5f);
+  ASSERT_GE(lanes.size(), 48u);
+  for (const NamedBlock& named : blocks()) {
+    // The scalar block decides every step exactly and marks nothing.
+    const int marked = checkBlock(named, lanes, false);
+    if (std::string_view(named.name) != "scalar") EXPECT_GT(marked, 0) << named.name;
+  }
+}
+
+// Orbits of tiny values, where t.re lies in the binary32 subnormal range: told to watch for
+// it, a vector block marks such lanes (its binary64 midpoint test does not cover that
+// range); the scalar block computes them exactly.
+TEST(LaneBlocks, WatchTheSubnormalRangeWhenTold) {
+  std::mt19937 random(12);
+  std::uniform_real_distribution<float> part(-0x1p-69f, 0x1p-69f);
+  std::uniform_real_distribution<float> point(-0x1p-135f, 0x1p-135f);
+  std::vector<Lane> lanes;
+  for (int i = 0; i < 24 * 40; ++i) lanes.push_back({{part(random), part(random)}, {point(random), point(random)}});
+  for (const NamedBlock& named : blocks()) {
+    const int marked = checkBlock(named, lanes, true);
+    if (std::string_view(named.name) != "scalar") EXPECT_EQ(marked, static_cast<int>(lanes.size())) << named.name;
+  }
+}
+
+TEST(LaneBlocks, AgreeWithTheReferenceOnRandomOrbits) {
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> part(-2.0f, 2.0f);
+  std::vector<Lane> lanes;
+  for (int i = 0; i < 24 * 400; ++i) lanes.push_back({{part(random), part(random)}, {part(random), part(random)}});
+  for (const NamedBlock& named : blocks()) checkBlock(named, lanes, false);
+}
+
+}  // namespace
+}  // namespace apfel

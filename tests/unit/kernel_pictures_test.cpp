@@ -1,0 +1,225 @@
+// Every fast kernel, forced by name, against the reference row by row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fractal/complex.h"
+#include "fractal/kernel.h"
+#include "fractal/kernel_registry.h"
+#include "fractal/lane_engine.h"
+#include "fractal/renderer.h"
+#include "platform/services.h"
+
+namespace apfel {
+namespace {
+
+constexpr View kFirstView{-0x1.666666p+1f, 0x1.666666p+1f, 0x1.0cccccp+1f, 0};
+
+struct Scene {
+  std::string name;
+  View view;  // step is derived
+  Complex z0;
+  int16_t depth;
+  int rowStep;  // every rowStep-th row, from the first
+};
+
+std::vector<int16_t> render(RowKernel kernel, const Scene& scene) {
+  View view = scene.view;
+  deriveStep(view);
+  std::vector<int16_t> counts;
+  std::array<int16_t, kColumns> row{};
+  for (int r = 0; r < kRows; r += scene.rowStep) {
+    kernel(rowRequest(view, scene.z0, scene.depth, static_cast<int16_t>(r)), row);
+    counts.insert(counts.end(), row.begin(), row.end());
+  }
+  return counts;
+}
+
+// The first window for z0, as the program derives it.
+View firstWindow(const Complex& z0) {
+  Complex t;
+  complexMul(z0, z0, t);
+  return {storeRounded(static_cast<long double>(kFirstView.xMin) - t.re),
+          storeRounded(static_cast<long double>(kFirstView.xMax) - t.re),
+          storeRounded(static_cast<long double>(kFirstView.yMax) - t.im), 0};
+}
+
+// A window of the given width whose top-left corner is (left, top).
+View window(float left, float top, float width) { return {left, left + width, top, 0}; }
+
+std::vector<Scene> scenes() {
+  std::vector<Scene> list = {
+      {"first view, depth 50, whole", kFirstView, {}, 50, 1},
+      {"first view, depth 1000", kFirstView, {}, 1000, 12},
+      {"first view, depth 1", kFirstView, {}, 1, 40},
+      {"first view, depth 0", kFirstView, {}, 0, 40},
+      {"first view, depth -5", kFirstView, {}, -5, 40},
+      {"first view, depth 2", kFirstView, {}, 2, 40},
+      {"first view, depth 17", kFirstView, {}, 17, 7},
+      {"z0 = 0.5 - 0.4i", firstWindow({0.5f, -0.4f}), {0.5f, -0.4f}, 300, 6},
+      {"z0 = (2, 0) escapes at once", firstWindow({2.0f, 0.0f}), {2.0f, 0.0f}, 100, 40},
+      {"z0 = (-1.25, 0.75)", firstWindow({-1.25f, 0.75f}), {-1.25f, 0.75f}, 200, 20},
+      // Boundary detail, at a depth where orbits settle on long cycles.
+      {"boundary zoom", window(-0.76f, 0.14125f, 0.03f), {}, 2000, 40},
+      // c below binary32 resolution: few distinct points, orbits through tiny values
+      // whose squares land on binary32 midpoints.
+      {"deep zoom", window(-0.743648887f, 0.131829654f, 1e-5f), {}, 1500, 30},
+      // Points whose orbits reach the binary32 subnormal range.
+      {"around the origin, 2^-64 wide", window(-0x1p-65f, 0x1.8p-66f, 0x1p-64f), {}, 300, 40},
+      {"real axis crossing, 2^-30 wide", window(-1.5f, 0x1p-33f, 0x1p-30f), {}, 400, 40},
+      {"imaginary axis crossing", window(-0x1p-28f, 0.6f, 0x1p-20f), {}, 400, 40},
+      // Inside the main cardioid: every orbit settles, none escapes.
+      {"inside the set", window(-0.3f, 0.2f, 0.1f), {}, 2000, 120},
+  };
+  // A zoom sequence into one point, each window a quarter of the last, down to step = 0.
+  float width = 4.0f;
+  for (int k = 0; width > 0; ++k, width /= 4) {
+    const float left = -0.10109636f - width / 2;
+    const float top = 0.95628651f + width * 0.375f;
+    View view = window(left, top, width);
+    deriveStep(view);
+    list.push_back({"zoom " + std::to_string(k), window(left, top, width), {}, 250, 120});
+    if (view.step == 0) break;
+  }
+  return list;
+}
+
+TEST(FastKernels, GiveTheReferenceCountForEveryPixel) {
+  const std::vector<Scene> all = scenes();
+  ASSERT_GT(all.size(), 20u);
+  View last = all.back().view;
+  deriveStep(last);
+  ASSERT_EQ(last.step, 0.0f) << "the zoom sequence reaches step = 0";
+  for (const Scene& scene : all) {
+    const std::vector<int16_t> expected = render(referenceRow, scene);
+    for (const KernelInfo& kernel : availableKernels()) {
+      if (std::string_view(kernel.name) == "reference") continue;
+      const std::vector<int16_t> counts = render(kernel.row, scene);
+      ASSERT_EQ(counts.size(), expected.size());
+      std::size_t mismatches = 0;
+      std::size_t first = 0;
+      for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] != expected[i] && mismatches++ == 0) first = i;
+      }
+      EXPECT_EQ(mismatches, 0u) << kernel.name << ", " << scene.name << ": first at row "
+                                << first / kColumns * static_cast<std::size_t>(scene.rowStep) << " column "
+                                << first % kColumns << ": " << counts[first] << " != " << expected[first];
+    }
+  }
+}
+
+// A block that marks a third of its lanes inexact and spoils their results: the engine has
+// to recompute exactly those lanes from the block's start.
+uint32_t spoilingBlock(LaneBlock& block) {
+  uint32_t attention = scalarBlock(block);
+  const uint32_t spoiled = 0x924924u << (static_cast<uint32_t>(block.iter[0]) % 3);
+  for (int lane = 0; lane < LaneBlock::kLanes; ++lane) {
+    if ((spoiled >> lane & 1) == 0) continue;
+    block.zr[lane] = 1.5f;
+    block.zi[lane] = -0.25f;
+    block.iter[lane] -= block.passed[lane] - 3;
+    block.passed[lane] = 3;
+  }
+  block.inexact |= spoiled & 0xFFFFFFu;
+  return attention | block.inexact;
+}
+
+template <bool detectCycles>
+void spoilingRow(const RowRequest& request, RowCounts counts) {
+  laneRow(request, counts, spoilingBlock, detectCycles);
+}
+
+TEST(LaneEngine, RecomputesTheLanesABlockMarksInexact) {
+  for (const Scene& scene : {Scene{"first view", kFirstView, {}, 300, 24},
+                             Scene{"z0 = 0.5 - 0.4i", firstWindow({0.5f, -0.4f}), {0.5f, -0.4f}, 200, 24}}) {
+    const std::vector<int16_t> expected = render(referenceRow, scene);
+    EXPECT_EQ(render(spoilingRow<true>, scene), expected) << scene.name;
+    EXPECT_EQ(render(spoilingRow<false>, scene), expected) << scene.name;
+  }
+}
+
+// Synthetic blocks for the cycle rule: for five blocks every lane ends on its saved value
+// changed in the part given (or in neither), then every lane fails after 7 more tests.
+enum class Changed { re, im, neither };
+
+template <Changed changed>
+uint32_t nearRepeatBlock(LaneBlock& block) {
+  for (int lane = 0; lane < 4 * block.quads; ++lane) {
+    block.startRe[lane] = block.zr[lane];
+    block.startIm[lane] = block.zi[lane];
+    const bool late = block.iter[lane] >= 3 + 5 * LaneBlock::kSteps;
+    block.passed[lane] = late ? 7 : LaneBlock::kSteps;
+    block.iter[lane] += block.passed[lane];
+    block.zr[lane] = block.savedRe[lane] + (changed == Changed::re ? 0.5f : 0.0f);
+    block.zi[lane] = block.savedIm[lane] + (changed == Changed::im ? 0.5f : 0.0f);
+  }
+  block.inexact = 0;
+  return (uint32_t{1} << (4 * block.quads)) - 1;
+}
+
+template <Changed changed>
+void nearRepeatRow(const RowRequest& request, RowCounts counts) {
+  laneRow(request, counts, nearRepeatBlock<changed>, true);
+}
+
+TEST(LaneEngine, SettlesOnlyOrbitsThatRepeatBitForBit) {
+  // Points close to 0, whose orbits pass the two warm-up steps: every lane starts at 3.
+  RowRequest request{{0, 0}, -0x1p-20f, 0x1p-30f, 0x1p-21f, 1000};
+  std::array<int16_t, kColumns> counts{};
+  nearRepeatRow<Changed::re>(request, counts);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), 3 + 5 * 16 + 7), kColumns);
+  nearRepeatRow<Changed::im>(request, counts);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), 3 + 5 * 16 + 7), kColumns);
+  nearRepeatRow<Changed::neither>(request, counts);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), 1000), kColumns);
+}
+
+TEST(FastKernels, OverflowAtTheFirstPixelLikeTheReference) {
+  const Complex z0{1.8477591e19f, 7.6536686e18f};
+  View view = firstWindow(z0);
+  deriveStep(view);
+  for (const int16_t depth : {int16_t{5}, int16_t{0}, int16_t{-1}}) {
+    for (const KernelInfo& kernel : availableKernels()) {
+      std::array<int16_t, kColumns> row{};
+      try {
+        kernel.row(rowRequest(view, z0, depth, 0), row);
+        ADD_FAILURE() << kernel.name << " did not overflow at depth " << depth;
+      } catch (const FatalError& error) {
+        EXPECT_STREQ(error.what(), "Overflow") << kernel.name;
+      }
+    }
+  }
+}
+
+TEST(KernelRegistry, ListsTheReferenceFirstAndFindsEveryKernelByName) {
+  const auto kernels = availableKernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_STREQ(kernels[0].name, "reference");
+  EXPECT_EQ(kernels[0].row, &referenceRow);
+  for (const KernelInfo& kernel : kernels) {
+    const KernelInfo* found = findKernel(kernel.name);
+    ASSERT_NE(found, nullptr) << kernel.name;
+    EXPECT_EQ(found->row, kernel.row) << kernel.name;
+    const std::string name = kernel.name;
+    if (name != "reference") {
+      // Each fast kernel comes with and without cycle detection.
+      const bool plain = name.ends_with("-nocycle");
+      EXPECT_EQ(kernel.detectsCycles, !plain) << name;
+      const std::string partner = plain ? name.substr(0, name.size() - 8) : name + "-nocycle";
+      EXPECT_NE(findKernel(partner), nullptr) << partner;
+    }
+  }
+  ASSERT_NE(findKernel("auto"), nullptr);
+  EXPECT_EQ(findKernel("auto")->row, bestKernel());
+  EXPECT_TRUE(findKernel("auto")->detectsCycles);
+  EXPECT_EQ(findKernel("no such kernel"), nullptr);
+  EXPECT_EQ(findKernel(""), nullptr);
+}
+
+}  // namespace
+}  // namespace apfel
