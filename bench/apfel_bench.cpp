@@ -1,0 +1,169 @@
+// apfel-bench: the row kernels side by side on a fixed table of views, single-threaded.
+// Every kernel of a view computes the same rows (a subset where the reference would take
+// long), so the times compare like for like; "iterations/s" counts the escape counts of
+// those rows per second, the work the reference does step by step. The table at the end
+// gives each kernel's time per row, its iterations per second, its speed over the
+// reference and its share of the non-exact binary32 kernel's rate.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/binary32_kernel.h"
+#include "fractal/complex.h"
+#include "fractal/kernel.h"
+#include "fractal/kernel_registry.h"
+#include "fractal/renderer.h"
+
+namespace apfel {
+namespace {
+
+struct BenchView {
+  const char* name;
+  View view;  // step derived at start
+  Complex z0;
+  int16_t depth;
+  int rowStride;  // rows 0, stride, 2 stride, ...
+};
+
+constexpr View kFirstView{-0x1.666666p+1f, 0x1.666666p+1f, 0x1.0cccccp+1f, 0};
+
+View firstWindow(const Complex& z0) {
+  Complex t;
+  complexMul(z0, z0, t);
+  return {storeRounded(static_cast<long double>(kFirstView.xMin) - t.re),
+          storeRounded(static_cast<long double>(kFirstView.xMax) - t.re),
+          storeRounded(static_cast<long double>(kFirstView.yMax) - t.im), 0};
+}
+
+// centre (x, y), width w, 4 : 3
+View around(float x, float y, float w) { return {x - w / 2, x + w / 2, y + w * 0.375f, 0}; }
+
+std::vector<BenchView> views() {
+  return {
+      {"first_1000", kFirstView, {}, 1000, 4},
+      {"first_32767", kFirstView, {}, 32767, 16},
+      // The valley between the main cardioid and the period-2 bulb: border everywhere.
+      {"boundary_2000", around(-0.745f, 0.13f, 0.03f), {}, 2000, 8},
+      {"deep_5000", around(-0.743643887f, 0.131825904f, 1e-5f), {}, 5000, 8},
+      {"z0_1000", firstWindow({0.5f, -0.4f}), {0.5f, -0.4f}, 1000, 4},
+  };
+}
+
+struct Contender {
+  std::string name;
+  RowKernel row;
+};
+
+std::vector<Contender> contenders() {
+  std::vector<Contender> list;
+  for (const KernelInfo& kernel : availableKernels()) list.push_back({kernel.name, kernel.row});
+  if (bench::binary32Available()) list.push_back({"binary32-NOT-EXACT", bench::binary32Row});
+  return list;
+}
+
+void runView(benchmark::State& state, const BenchView& bench, RowKernel kernel) {
+  View view = bench.view;
+  deriveStep(view);
+  std::array<int16_t, kColumns> counts{};
+  int64_t iterations = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    iterations = 0;
+    rows = 0;
+    for (int row = 0; row < kRows; row += bench.rowStride) {
+      kernel(rowRequest(view, bench.z0, bench.depth, static_cast<int16_t>(row)), counts);
+      for (const int16_t count : counts) iterations += count;
+      ++rows;
+    }
+    benchmark::DoNotOptimize(counts.data());
+  }
+  state.counters["rows"] = rows;
+  state.counters["iterations/s"] =
+      benchmark::Counter(static_cast<double>(iterations), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Collects the runs for the table, and prints as usual.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Result {
+    double secondsPerRow;
+    double iterationsPerSecond;
+  };
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      // "view/kernel/min_time:.../real_time"
+      const std::string name = run.benchmark_name();
+      const auto first = name.find('/');
+      const auto second = name.find('/', first + 1);
+      const double rows = run.counters.at("rows");
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      results_[name.substr(0, first)][name.substr(first + 1, second - first - 1)] = {seconds / rows,
+                                                                                     run.counters.at("iterations/s")};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printTable(const std::vector<BenchView>& benchViews, const std::vector<Contender>& kernels) const {
+    std::printf("\n%-14s %-20s %12s %12s %11s %12s\n", "view", "kernel", "us/row", "M iter/s", "x reference",
+                "% binary32");
+    for (const BenchView& bench : benchViews) {
+      const auto view = results_.find(bench.name);
+      if (view == results_.end()) continue;
+      const auto reference = view->second.find("reference");
+      const auto ceiling = view->second.find("binary32-NOT-EXACT");
+      for (const Contender& kernel : kernels) {
+        const auto result = view->second.find(kernel.name);
+        if (result == view->second.end()) continue;
+        const Result& r = result->second;
+        std::printf("%-14s %-20s %12.1f %12.1f", bench.name, kernel.name.c_str(), r.secondsPerRow * 1e6,
+                    r.iterationsPerSecond / 1e6);
+        if (reference != view->second.end()) {
+          std::printf(" %11.1f", reference->second.secondsPerRow / r.secondsPerRow);
+        } else {
+          std::printf(" %11s", "-");
+        }
+        if (ceiling != view->second.end()) {
+          std::printf(" %11.0f%%", 100.0 * r.iterationsPerSecond / ceiling->second.iterationsPerSecond);
+        }
+        std::printf("\n");
+      }
+    }
+    std::printf("binary32-NOT-EXACT ignores the picture's rounding rules (its counts differ); it marks the\n"
+                "throughput ceiling only.\n");
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, Result>> results_;
+};
+
+}  // namespace
+}  // namespace apfel
+
+int main(int argc, char** argv) {
+  using namespace apfel;
+  const std::vector<BenchView> benchViews = views();
+  const std::vector<Contender> kernels = contenders();
+  for (const BenchView& bench : benchViews) {
+    for (const Contender& kernel : kernels) {
+      benchmark::RegisterBenchmark((std::string(bench.name) + "/" + kernel.name).c_str(),
+                                   [&bench, row = kernel.row](benchmark::State& state) { runView(state, bench, row); })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3)
+          ->UseRealTime();
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printTable(benchViews, kernels);
+  benchmark::Shutdown();
+  return 0;
+}

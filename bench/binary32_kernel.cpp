@@ -1,0 +1,104 @@
+#include "bench/binary32_kernel.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <limits>
+
+#include "bench/binary32_block.h"
+
+namespace apfel::bench {
+namespace {
+
+constexpr int kLanes = Binary32Lanes::kLanes;
+constexpr int kSteps = Binary32Lanes::kSteps;
+
+// The same organisation as the exact lane engine (refill at block ends, the last pixels of
+// a row packed into fewer groups), with binary32 arithmetic throughout.
+class Binary32Run {
+ public:
+  Binary32Run(const RowRequest& request, RowCounts counts) : request_(request), counts_(counts) {}
+
+  void run() {
+    const float e0 = request_.z0.re * request_.z0.re + request_.z0.im * request_.z0.im;
+    if (!(request_.depth > 0 && e0 < 4.0f)) return fill(0);
+    for (int lane = 0; lane < kLanes; ++lane) {
+      if (inUse_ == lane && start(lane)) {
+        ++inUse_;
+      } else {
+        idle(lane);
+      }
+    }
+    while (inUse_ > 0) {
+      lanes_.groups = (inUse_ + 7) / 8;
+      uint32_t failed = binary32Block(lanes_);
+      for (int lane = inUse_ - 1; lane >= 0; --lane) {
+        const auto l = static_cast<std::size_t>(lane);
+        iter_[l] += lanes_.passed[lane];
+        if ((failed >> lane & 1) != 0 || iter_[l] >= request_.depth) {
+          counts_[static_cast<std::size_t>(column_[l])] =
+              static_cast<int16_t>(iter_[l] < request_.depth ? iter_[l] : request_.depth);
+          if (!start(lane)) retire(lane);
+        }
+      }
+    }
+  }
+
+ private:
+  void fill(int16_t count) {
+    for (auto& c : counts_) c = count;
+  }
+
+  bool start(int lane) {
+    if (nextColumn_ >= kColumns) return false;
+    const int column = nextColumn_++;
+    const auto l = static_cast<std::size_t>(lane);
+    const Complex z0 = request_.z0;
+    lanes_.cr[lane] = static_cast<float>(column) * request_.step + request_.xMin;
+    lanes_.ci[lane] = request_.cIm;
+    lanes_.zr[lane] = z0.re;
+    lanes_.zi[lane] = z0.im;
+    iter_[l] = 0;
+    column_[l] = column;
+    return true;
+  }
+
+  void idle(int lane) {
+    lanes_.zr[lane] = std::numeric_limits<float>::quiet_NaN();
+    lanes_.zi[lane] = std::numeric_limits<float>::quiet_NaN();
+    lanes_.cr[lane] = 0.0f;
+    lanes_.ci[lane] = 0.0f;
+  }
+
+  void retire(int lane) {
+    const int last = --inUse_;
+    if (last != lane) {
+      lanes_.zr[lane] = lanes_.zr[last];
+      lanes_.zi[lane] = lanes_.zi[last];
+      lanes_.cr[lane] = lanes_.cr[last];
+      lanes_.ci[lane] = lanes_.ci[last];
+      iter_[static_cast<std::size_t>(lane)] = iter_[static_cast<std::size_t>(last)];
+      column_[static_cast<std::size_t>(lane)] = column_[static_cast<std::size_t>(last)];
+    }
+    idle(last);
+  }
+
+  const RowRequest& request_;
+  RowCounts counts_;
+  Binary32Lanes lanes_{};
+  std::array<int32_t, kLanes> iter_{};
+  std::array<int, kLanes> column_{};
+  int nextColumn_ = 0;
+  int inUse_ = 0;
+};
+
+}  // namespace
+
+bool binary32Available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+void binary32Row(const RowRequest& request, RowCounts counts) { Binary32Run(request, counts).run(); }
+
+}  // namespace apfel::bench
