@@ -13,31 +13,40 @@ namespace apfel {
 
 namespace {
 
-std::span<const int16_t, kColumns> pictureRow(std::span<const int16_t, kPicturePixels> counts, int row) {
-  return counts.subspan(static_cast<std::size_t>(row) * kColumns).first<kColumns>();
-}
-
-// What the threads of one computePicture share. Rows are handed out in order, and a thread
-// looks at the stop flag only before it takes a row, so every row above a failing one has
-// been taken and runs to its end: the lowest failing row is the one a single thread meets.
+// What the threads of one picture share. Rows are handed out in order, and a thread looks
+// at the stop flag only before it takes a row, so every row above a failing one has been
+// taken and runs to its end: the lowest failing row is the one a single thread meets.
 class PictureJob {
  public:
-  PictureJob(const View& view, const Complex& z0, int16_t depth, RowKernel kernel, PictureCounts counts,
-             std::atomic<int>* rowsDone)
-      : view_(view), z0_(z0), depth_(depth), kernel_(kernel), counts_(counts), rowsDone_(rowsDone) {}
+  PictureJob(Services& services, const View& view, const Complex& z0, int16_t depth, RowKernel kernel,
+             PictureCounts counts, std::atomic<int>* rowsDone)
+      : services_(services), view_(view), z0_(z0), depth_(depth), kernel_(kernel), counts_(counts),
+        rowsDone_(rowsDone) {}
 
-  void work() noexcept {
+  // Computes rows until none is left or a row has failed; the calling thread plots too.
+  // Only plotting can throw from here.
+  void work(bool plotting) {
     while (!stopped_.load(std::memory_order_relaxed)) {
       const int row = nextRow_.fetch_add(1, std::memory_order_relaxed);
       if (row >= kRows) return;
       try {
-        kernel_(rowRequest(view_, z0_, depth_, static_cast<int16_t>(row)),
-                counts_.subspan(static_cast<std::size_t>(row) * kColumns).first<kColumns>());
+        kernel_(rowRequest(view_, z0_, depth_, static_cast<int16_t>(row)), rowCounts(row));
       } catch (...) {
         fail(row, std::current_exception());
         return;
       }
+      ready_[static_cast<std::size_t>(row)].store(true, std::memory_order_release);
       if (rowsDone_ != nullptr) rowsDone_->fetch_add(1, std::memory_order_relaxed);
+      if (plotting) plotReadyRows();
+    }
+  }
+
+  // On the calling thread only: plots the rows from the next one to plot on, while they
+  // are ready. Once all threads are joined, that is every row above the first failing one.
+  void plotReadyRows() {
+    while (plotted_ < kRows && ready_[static_cast<std::size_t>(plotted_)].load(std::memory_order_acquire)) {
+      plotRow(services_, static_cast<int16_t>(plotted_), rowCounts(plotted_), depth_);
+      ++plotted_;
     }
   }
 
@@ -49,6 +58,10 @@ class PictureJob {
   }
 
  private:
+  std::span<int16_t, kColumns> rowCounts(int row) const {
+    return counts_.subspan(static_cast<std::size_t>(row) * kColumns).first<kColumns>();
+  }
+
   void fail(int row, std::exception_ptr error) noexcept {
     stop();
     const std::lock_guard lock(errorMutex_);
@@ -58,6 +71,7 @@ class PictureJob {
     }
   }
 
+  Services& services_;
   const View& view_;
   const Complex& z0_;
   const int16_t depth_;
@@ -66,6 +80,8 @@ class PictureJob {
   std::atomic<int>* const rowsDone_;
   std::atomic<int> nextRow_{0};
   std::atomic<bool> stopped_{false};
+  std::array<std::atomic<bool>, kRows> ready_{};  // a row's counts are complete
+  int plotted_ = 0;  // rows plotted so far, from the top
   std::mutex errorMutex_;
   int errorRow_ = kRows;  // the row of error_; kRows while there is none
   std::exception_ptr error_;
@@ -105,10 +121,10 @@ void renderPicture(Services& services, View& view, const Complex& z0, int16_t de
   }
 }
 
-void computePicture(View& view, const Complex& z0, int16_t depth, RowKernel kernel, PictureCounts counts,
-                    int threads, std::atomic<int>* rowsDone) {
+void renderPictureOnThreads(Services& services, View& view, const Complex& z0, int16_t depth, RowKernel kernel,
+                            PictureCounts counts, int threads, std::atomic<int>* rowsDone) {
   deriveStep(view);
-  PictureJob job(view, z0, depth, kernel, counts, rowsDone);
+  PictureJob job(services, view, z0, depth, kernel, counts, rowsDone);
   {
     // Declared after the job, so they are joined before it goes, also when a thread
     // cannot be started.
@@ -116,18 +132,20 @@ void computePicture(View& view, const Complex& z0, int16_t depth, RowKernel kern
     const int helperCount = std::clamp(threads, 1, int{kRows}) - 1;
     helpers.reserve(static_cast<std::size_t>(helperCount));
     try {
-      for (int i = 0; i < helperCount; ++i) helpers.emplace_back([&job] { job.work(); });
+      for (int i = 0; i < helperCount; ++i) helpers.emplace_back([&job] { job.work(false); });
     } catch (...) {
       job.stop();
       throw;
     }
-    job.work();
+    try {
+      job.work(true);
+    } catch (...) {
+      job.stop();
+      throw;
+    }
   }
+  job.plotReadyRows();
   job.throwFailure();
-}
-
-void plotPicture(Services& services, std::span<const int16_t, kPicturePixels> counts, int16_t depth) {
-  for (int16_t row = 0; row < kRows; ++row) plotRow(services, row, pictureRow(counts, row), depth);
 }
 
 }  // namespace apfel

@@ -48,16 +48,16 @@ void plotRow(Services& services, int16_t row, std::span<const int16_t, kColumns>
 inline constexpr std::size_t kPicturePixels = std::size_t{kRows} * kColumns;
 using PictureCounts = std::span<int16_t, kPicturePixels>;
 
-// Derives step as renderPicture does, then computes the counts of all rows with the kernel
-// on `threads` threads (the calling one included; clamped to 1..480), which take the rows
-// in order from a shared counter. rowsDone, if given, goes up by one as each row is
-// finished. An exception in a row (FatalError "Overflow") stops the other threads before
-// their next row; once all have been joined, the exception of the lowest such row is
-// thrown on, the one a render from the top would have met. Nothing is allocated per row.
-void computePicture(View& view, const Complex& z0, int16_t depth, RowKernel kernel, PictureCounts counts,
-                    int threads, std::atomic<int>* rowsDone = nullptr);
-
-// Plots computed counts row by row from the top: the pixels renderPicture plots for them.
-void plotPicture(Services& services, std::span<const int16_t, kPicturePixels> counts, int16_t depth);
+// Derives step and draws the picture as renderPicture does, the rows computed with the
+// kernel on `threads` threads (the calling one included; clamped to 1..480), which take
+// them in order from a shared counter into counts. Only the calling thread plots: whenever
+// it has finished a row, every row whose turn it is and that is ready, from the top, with
+// plotRow; the rest once all threads have been joined. rowsDone, if given, goes up by one
+// as each row is computed. An exception in a row (FatalError "Overflow") stops the other
+// threads before their next row; the rows above it are plotted, and the exception of the
+// lowest failing row, the one renderPicture would have met, is thrown on. Nothing is
+// allocated per row.
+void renderPictureOnThreads(Services& services, View& view, const Complex& z0, int16_t depth, RowKernel kernel,
+                            PictureCounts counts, int threads, std::atomic<int>* rowsDone = nullptr);
 
 }  // namespace apfel

@@ -14,8 +14,7 @@ View renderPictures(HeadlessServices& services, const RenderOptions& options, st
   // 600 KiB of counts, reused for every picture: keep them off the stack.
   const auto counts = std::make_unique<std::array<int16_t, kPicturePixels>>();
   const auto render = [&](View& view) {
-    computePicture(view, options.z0, options.depth, kernel, *counts, options.threads, rowsDone);
-    plotPicture(services, *counts, options.depth);
+    renderPictureOnThreads(services, view, options.z0, options.depth, kernel, *counts, options.threads, rowsDone);
   };
   Complex t;
   complexMul(options.z0, options.z0, t);

@@ -1,6 +1,6 @@
-// A picture computed on several threads into a count buffer, then plotted: the same screen
-// and step as renderPicture, and a failing row stops the threads with the error a render
-// from the top meets first.
+// A picture computed on several threads into a count buffer and plotted in row order: the
+// same screen and step as renderPicture, and a failing row stops the threads with the
+// error a render from the top meets first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,7 +35,7 @@ View zoomedView(std::initializer_list<std::array<int16_t, 4>> frames) {
   return view;
 }
 
-TEST(ComputePicture, PlotsWhatRenderPictureDrawsForAnyThreadCount) {
+TEST(RenderPictureOnThreads, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
   const struct {
     const char* name;
     View view;
@@ -62,10 +62,11 @@ TEST(ComputePicture, PlotsWhatRenderPictureDrawsForAnyThreadCount) {
       actual->screen.setGraphicsMode();  // cleared to 0
       View view = c.view;
       std::atomic<int> rowsDone{0};
-      computePicture(view, c.z0, c.depth, bestKernel(), *counts, threads, &rowsDone);
+      actual->plottedPixels = 0;
+      renderPictureOnThreads(*actual, view, c.z0, c.depth, bestKernel(), *counts, threads, &rowsDone);
       EXPECT_EQ(view, renderedView);
       EXPECT_EQ(rowsDone.load(), kRows);
-      plotPicture(*actual, *counts, c.depth);
+      EXPECT_EQ(actual->plottedPixels, 640 * 480);
       EXPECT_TRUE(std::ranges::equal(actual->screen.pixels(), expected->screen.pixels()));
     }
   }
@@ -83,25 +84,30 @@ void rowNumberKernel(const RowRequest& request, RowCounts counts) {
   std::ranges::fill(counts, static_cast<int16_t>(row));
 }
 
-TEST(ComputePicture, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThrown) {
+TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThrown) {
   const auto counts = std::make_unique<Counts>();
+  const auto services = std::make_unique<ScriptedServices>();
   for (int threads : {1, 2, 7}) {
     SCOPED_TRACE(threads);
     counts->fill(-1);
+    services->setGraphicsMode();
+    services->plottedPixels = 0;
     kernelCalls = 0;
     std::atomic<int> rowsDone{0};
     View view = kRowNumberView;
     std::string message;
     try {
-      computePicture(view, {}, 10, rowNumberKernel, *counts, threads, &rowsDone);
+      renderPictureOnThreads(*services, view, {}, 10, rowNumberKernel, *counts, threads, &rowsDone);
     } catch (const FatalError& error) {
       message = error.what();
     }
     EXPECT_EQ(message, "row 100");
     EXPECT_EQ(view.step, 1.0f);
-    // Every row above the failing one is finished; each thread fails at most once and
-    // takes no row after that.
+    // Every row above the failing one is finished and plotted; each thread fails at most
+    // once and takes no row after that.
     EXPECT_EQ(rowsDone.load(), kFirstFailing);
+    EXPECT_EQ(services->plottedPixels, kFirstFailing * 640);
+    EXPECT_EQ(services->screen.pixel(639, kFirstFailing - 1), pixelColour(kFirstFailing - 1, 10));
     EXPECT_LE(kernelCalls.load(), kFirstFailing + threads);
     for (int row = 0; row < kFirstFailing; ++row) {
       EXPECT_EQ((*counts)[static_cast<std::size_t>(row) * kColumns + 639], row);
