@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <limits>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -91,8 +91,13 @@ void addOutputOptions(CLI::App& app, RenderOptions& options) {
 
 // The options of how the rows are computed; they change the time taken, never a pixel.
 void addComputeOptions(CLI::App& app, RenderOptions& options, bool& listKernels) {
-  app.add_option("--threads", options.threads, "Threads computing the rows (default: one per core)")
-      ->check(CLI::Range(1, std::numeric_limits<int>::max()))
+  app.add_option_function<int>(
+         "--threads",
+         [&options](int threads) {
+           if (threads < 1) throw CLI::ValidationError("--threads", "at least one thread: " + std::to_string(threads));
+           options.threads = threads;
+         },
+         "Threads computing the rows (default: one per core)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--kernel",
