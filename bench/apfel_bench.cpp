@@ -1,12 +1,15 @@
 // apfel-bench: the row kernels side by side on a fixed table of views, single-threaded.
-// Every kernel of a view computes the same rows (a subset where the reference would take
-// long), so the times compare like for like; "iterations/s" counts the escape counts of
-// those rows per second, the work the reference does step by step. The table at the end
-// gives each kernel's time per row, its iterations per second, its speed over the
-// reference and its share of the non-exact binary32 kernel's rate.
+// The vector kernels compute whole pictures, row by row and (suffix "-rows16") 16 rows at a
+// time; the reference and the plain scalar kernels, which would take long, compute every
+// n-th row. "iterations/s" counts the escape counts computed per second, the work the
+// reference does step by step at a steady rate, so the ratio of two kernels' rates is the
+// ratio of their times for the same picture. The table at the end gives each kernel's time
+// per row, its iterations per second, its speed over the reference and its share of the
+// non-exact binary32 kernel's rate.
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <algorithm>
+#include <span>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -27,7 +30,7 @@ struct BenchView {
   View view;  // step derived at start
   Complex z0;
   int16_t depth;
-  int rowStride;  // rows 0, stride, 2 stride, ...
+  int slowStride;  // the slow kernels compute rows 0, stride, 2 stride, ...
 };
 
 constexpr View kFirstView{-0x1.666666p+1f, 0x1.666666p+1f, 0x1.0cccccp+1f, 0};
@@ -54,35 +57,53 @@ std::vector<BenchView> views() {
   };
 }
 
+constexpr int kBatchRows = 16;
+
 struct Contender {
   std::string name;
   RowKernel row;
+  RowsKernel rows;  // set: rows computed kBatchRows at a time with it
+  bool slow;        // computes a subset of rows only
 };
 
 std::vector<Contender> contenders() {
   std::vector<Contender> list;
-  for (const KernelInfo& kernel : availableKernels()) list.push_back({kernel.name, kernel.row});
-  if (bench::binary32Available()) list.push_back({"binary32-NOT-EXACT", bench::binary32Row});
+  for (const KernelInfo& kernel : availableKernels()) {
+    const std::string name = kernel.name;
+    const bool slow = name == "reference" || name.starts_with("scalar");
+    list.push_back({name, kernel.row, nullptr, slow});
+    if (!slow) list.push_back({name + "-rows16", nullptr, kernel.rows, false});
+  }
+  if (bench::binary32Available()) list.push_back({"binary32-NOT-EXACT", bench::binary32Row, nullptr, false});
   return list;
 }
 
-void runView(benchmark::State& state, const BenchView& bench, RowKernel kernel) {
+void runView(benchmark::State& state, const BenchView& bench, const Contender& kernel) {
   View view = bench.view;
   deriveStep(view);
-  std::array<int16_t, kColumns> counts{};
-  int64_t iterations = 0;
-  int rows = 0;
+  std::vector<RowRequest> requests;
+  const int stride = kernel.slow ? bench.slowStride : 1;
+  for (int row = 0; row < kRows; row += stride) {
+    requests.push_back(rowRequest(view, bench.z0, bench.depth, static_cast<int16_t>(row)));
+  }
+  std::vector<int16_t> counts(requests.size() * kColumns);
   for (auto _ : state) {
-    iterations = 0;
-    rows = 0;
-    for (int row = 0; row < kRows; row += bench.rowStride) {
-      kernel(rowRequest(view, bench.z0, bench.depth, static_cast<int16_t>(row)), counts);
-      for (const int16_t count : counts) iterations += count;
-      ++rows;
+    if (kernel.rows != nullptr) {
+      for (std::size_t row = 0; row < requests.size();) {
+        const std::size_t batch = std::min<std::size_t>(kBatchRows, requests.size() - row);
+        row += static_cast<std::size_t>(kernel.rows(std::span(requests).subspan(row, batch),
+                                                    std::span(counts).subspan(row * kColumns)));
+      }
+    } else {
+      for (std::size_t row = 0; row < requests.size(); ++row) {
+        kernel.row(requests[row], RowCounts(counts.data() + row * kColumns, kColumns));
+      }
     }
     benchmark::DoNotOptimize(counts.data());
   }
-  state.counters["rows"] = rows;
+  int64_t iterations = 0;
+  for (const int16_t count : counts) iterations += count;
+  state.counters["rows"] = static_cast<double>(requests.size());
   state.counters["iterations/s"] =
       benchmark::Counter(static_cast<double>(iterations), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -125,7 +146,7 @@ class TableReporter : public benchmark::ConsoleReporter {
         std::printf("%-14s %-20s %12.1f %12.1f", bench.name, kernel.name.c_str(), r.secondsPerRow * 1e6,
                     r.iterationsPerSecond / 1e6);
         if (reference != view->second.end()) {
-          std::printf(" %11.1f", reference->second.secondsPerRow / r.secondsPerRow);
+          std::printf(" %11.1f", r.iterationsPerSecond / reference->second.iterationsPerSecond);
         } else {
           std::printf(" %11s", "-");
         }
@@ -153,7 +174,7 @@ int main(int argc, char** argv) {
   for (const BenchView& bench : benchViews) {
     for (const Contender& kernel : kernels) {
       benchmark::RegisterBenchmark((std::string(bench.name) + "/" + kernel.name).c_str(),
-                                   [&bench, row = kernel.row](benchmark::State& state) { runView(state, bench, row); })
+                                   [&bench, &kernel](benchmark::State& state) { runView(state, bench, kernel); })
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3)
           ->UseRealTime();

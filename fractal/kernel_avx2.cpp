@@ -18,10 +18,10 @@ constexpr int kQuads = LaneBlock::kLanes / 4;
 __m256i load8(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 void store8(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
 
-// The lanes (bit per lane) that have reached depth, or with cycle detection end on their
-// saved value or are due to move it on.
+// The lanes (bit per lane) that have reached depth, or with cycle detection are due to move
+// their saved value on.
 template <int kRun>
-uint32_t dueLanes(LaneBlock& block, const __m128* zr, const __m128* zi) {
+uint32_t dueLanes(LaneBlock& block) {
   const __m256i lastBeforeDepth = _mm256_set1_epi32(block.depth - 1);
   uint32_t due = 0;
   for (int o = 0; o < (kRun + 1) / 2; ++o) {
@@ -34,14 +34,6 @@ uint32_t dueLanes(LaneBlock& block, const __m128* zr, const __m128* zi) {
     }
     due |= static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes))) << (8 * o);
   }
-  if (block.detectCycles != 0) {
-    for (int q = 0; q < kRun; ++q) {
-      // Bit for bit: integer comparison of the binary32 patterns.
-      const __m128i sameRe = _mm_cmpeq_epi32(_mm_castps_si128(zr[q]), _mm_load_si128(reinterpret_cast<const __m128i*>(block.savedRe + 4 * q)));
-      const __m128i sameIm = _mm_cmpeq_epi32(_mm_castps_si128(zi[q]), _mm_load_si128(reinterpret_cast<const __m128i*>(block.savedIm + 4 * q)));
-      due |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(sameRe, sameIm)))) << (4 * q);
-    }
-  }
   return due;
 }
 
@@ -51,19 +43,25 @@ uint32_t dueLanes(LaneBlock& block, const __m128* zr, const __m128* zi) {
 // is a binary32 midpoint or lies in the binary32 subnormal range, which the block reports.
 // The sums t + c of two binary32 values are rounded once in binary32 lanes. Only the
 // first kRun quads are in use.
-template <int kRun, bool kWatchSubnormals>
+template <int kRun, bool kWatchSubnormals, bool kCycles>
 uint32_t runBlock(LaneBlock& block) {
   const __m256d bound = _mm256_set1_pd(kEscapeBound);
   const __m256d two = _mm256_set1_pd(2.0);
   __m128 zr[kRun];
   __m128 zi[kRun];
+  __m128i savedRe[kRun];
+  __m128i savedIm[kRun];
   for (int q = 0; q < kRun; ++q) {
+    if (kCycles) {
+      savedRe[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(block.savedRe + 4 * q));
+      savedIm[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(block.savedIm + 4 * q));
+    }
     zr[q] = _mm_load_ps(block.zr + 4 * q);
     zi[q] = _mm_load_ps(block.zi + 4 * q);
     _mm_store_ps(block.startRe + 4 * q, zr[q]);
     _mm_store_ps(block.startIm + 4 * q, zi[q]);
   }
-  for (int o = 0; o < (kRun + 1) / 2; ++o) store8(block.passed + 8 * o, _mm256_set1_epi32(LaneBlock::kSteps));
+  for (int o = 0; o < (kRun + 1) / 2; ++o) store8(block.passed + 8 * o, _mm256_set1_epi32(block.steps));
   // Per quad, the smallest low word of t.re's binary64 pattern shifted left by 3, which is
   // INT32_MIN exactly for a binary32 midpoint (round bit set, the 28 bits below it clear);
   // shared by the quads, per lane position, the smallest squared modulus.
@@ -72,8 +70,10 @@ uint32_t runBlock(LaneBlock& block) {
   __m256d smallest = _mm256_set1_pd(INFINITY);
   constexpr uint32_t kRunLanes = (uint32_t{1} << (4 * kRun)) - 1;
   uint32_t alive = kRunLanes;
-  for (int step = 0; step < LaneBlock::kSteps; ++step) {
+  uint32_t cycled = 0;
+  for (int step = 0; step < block.steps; ++step) {
     uint32_t pass = 0;
+    uint32_t arrived = 0;
     for (int q = 0; q < kRun; ++q) {
       const __m256d xr = _mm256_cvtps_pd(zr[q]);
       const __m256d xi = _mm256_cvtps_pd(zi[q]);
@@ -95,6 +95,12 @@ uint32_t runBlock(LaneBlock& block) {
       }
       zr[q] = _mm_add_ps(_mm256_cvtpd_ps(re), _mm_load_ps(block.cr + 4 * q));
       zi[q] = _mm_add_ps(ti, _mm_load_ps(block.ci + 4 * q));
+      if (kCycles) {
+        // Bit for bit: integer comparison of the binary32 patterns.
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(zr[q]), savedRe[q]),
+                                           _mm_cmpeq_epi32(_mm_castps_si128(zi[q]), savedIm[q]));
+        arrived |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) << (4 * q);
+      }
     }
     // A lane that failed keeps iterating on garbage; only its first failure counts.
     uint32_t died = alive & ~pass;
@@ -105,6 +111,8 @@ uint32_t runBlock(LaneBlock& block) {
         died &= died - 1;
       } while (died != 0);
     }
+    // Only a step after a passed test counts.
+    if (kCycles) cycled |= arrived & alive;
   }
   for (int q = 0; q < kRun; ++q) {
     _mm_store_ps(block.zr + 4 * q, zr[q]);
@@ -124,12 +132,102 @@ uint32_t runBlock(LaneBlock& block) {
     inexact |= positions * 0x111111u;
   }
   block.inexact = inexact;
-  return (~alive & kRunLanes) | block.inexact | dueLanes<kRun>(block, zr, zi);
+  block.cycled = cycled;
+  return (~alive & kRunLanes) | inexact | cycled | dueLanes<kRun>(block);
+}
+
+// A row's last four lanes, as two pairs in 128-bit registers: nothing else waits for them,
+// so the step's latency counts, and the narrow conversions are the quicker ones.
+template <bool kWatchSubnormals, bool kCycles>
+uint32_t runTail(LaneBlock& block) {
+  constexpr int kPairs = 2;
+  const __m128d bound = _mm_set1_pd(kEscapeBound);
+  const __m128d two = _mm_set1_pd(2.0);
+  const auto loadPair = [](const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+  };
+  const auto storePair = [](float* p, __m128 v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
+  };
+  __m128 zr[kPairs];
+  __m128 zi[kPairs];
+  __m128 cr[kPairs];
+  __m128 ci[kPairs];
+  __m128i savedRe[kPairs];
+  __m128i savedIm[kPairs];
+  __m128i roundBits[kPairs];
+  for (int p = 0; p < kPairs; ++p) {
+    zr[p] = loadPair(block.zr + 2 * p);
+    zi[p] = loadPair(block.zi + 2 * p);
+    cr[p] = loadPair(block.cr + 2 * p);
+    ci[p] = loadPair(block.ci + 2 * p);
+    storePair(block.startRe + 2 * p, zr[p]);
+    storePair(block.startIm + 2 * p, zi[p]);
+    savedRe[p] = _mm_castps_si128(loadPair(block.savedRe + 2 * p));
+    savedIm[p] = _mm_castps_si128(loadPair(block.savedIm + 2 * p));
+    roundBits[p] = _mm_set1_epi32(INT32_MAX);
+  }
+  store8(block.passed, _mm256_set1_epi32(block.steps));
+  __m128d smallest = _mm_set1_pd(INFINITY);
+  constexpr uint32_t kTailLanes = 0xFu;
+  uint32_t alive = kTailLanes;
+  uint32_t cycled = 0;
+  for (int step = 0; step < block.steps; ++step) {
+    uint32_t pass = 0;
+    uint32_t arrived = 0;
+    for (int p = 0; p < kPairs; ++p) {
+      const __m128d xr = _mm_cvtps_pd(zr[p]);
+      const __m128d xi = _mm_cvtps_pd(zi[p]);
+      const __m128d rr = _mm_mul_pd(xr, xr);
+      const __m128d ii = _mm_mul_pd(xi, xi);
+      const __m128d e = _mm_add_pd(rr, ii);
+      pass |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(e, bound))) << (2 * p);
+      if (kWatchSubnormals) smallest = _mm_min_pd(e, smallest);
+      const __m128d re = _mm_sub_pd(rr, ii);
+      roundBits[p] = _mm_min_epi32(roundBits[p], _mm_slli_epi32(_mm_castpd_si128(re), 3));
+      const __m128d im = _mm_mul_pd(_mm_mul_pd(xr, xi), two);
+      zr[p] = _mm_add_ps(_mm_cvtpd_ps(re), cr[p]);
+      zi[p] = _mm_add_ps(_mm_cvtpd_ps(im), ci[p]);
+      if (kCycles) {
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(zr[p]), savedRe[p]),
+                                           _mm_cmpeq_epi32(_mm_castps_si128(zi[p]), savedIm[p]));
+        arrived |= (static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) & 3u) << (2 * p);
+      }
+    }
+    uint32_t died = alive & ~pass;
+    if (died != 0) {
+      alive &= pass;
+      do {
+        block.passed[__builtin_ctz(died)] = step;
+        died &= died - 1;
+      } while (died != 0);
+    }
+    if (kCycles) cycled |= arrived & alive;
+  }
+  uint32_t inexact = 0;
+  for (int p = 0; p < kPairs; ++p) {
+    storePair(block.zr + 2 * p, zr[p]);
+    storePair(block.zi + 2 * p, zi[p]);
+    const __m128i hit = _mm_cmpeq_epi64(_mm_and_si128(roundBits[p], _mm_set1_epi64x(0xFFFFFFFF)),
+                                        _mm_set1_epi64x(0x80000000));
+    inexact |= static_cast<uint32_t>(_mm_movemask_pd(_mm_castsi128_pd(hit))) << (2 * p);
+  }
+  if (kWatchSubnormals) {
+    const uint32_t positions =
+        static_cast<uint32_t>(_mm_movemask_pd(_mm_cmplt_pd(smallest, _mm_set1_pd(kSubnormalRisk))));
+    inexact |= positions * 0x5u;
+  }
+  block.inexact = inexact;
+  block.cycled = cycled;
+  return (~alive & kTailLanes) | inexact | cycled | dueLanes<1>(block);
 }
 
 template <int kRun>
 uint32_t runQuads(LaneBlock& block) {
-  return block.subnormalRisk != 0 ? runBlock<kRun, true>(block) : runBlock<kRun, false>(block);
+  if (block.detectCycles != 0) {
+    return block.subnormalRisk != 0 ? runBlock<kRun, true, true>(block) : runBlock<kRun, false, true>(block);
+  }
+  return block.subnormalRisk != 0 ? runBlock<kRun, true, false>(block) : runBlock<kRun, false, false>(block);
 }
 
 }  // namespace
@@ -137,7 +235,11 @@ uint32_t runQuads(LaneBlock& block) {
 uint32_t avx2Block(LaneBlock& block) {
   static_assert(kQuads == 6);
   switch (block.quads) {
-    case 1: return runQuads<1>(block);
+    case 1:
+      if (block.detectCycles != 0) {
+        return block.subnormalRisk != 0 ? runTail<true, true>(block) : runTail<false, true>(block);
+      }
+      return block.subnormalRisk != 0 ? runTail<true, false>(block) : runTail<false, false>(block);
     case 2: return runQuads<2>(block);
     case 3: return runQuads<3>(block);
     case 4: return runQuads<4>(block);

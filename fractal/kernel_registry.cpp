@@ -14,6 +14,17 @@ void lanes(const RowRequest& request, RowCounts counts) {
   laneRow(request, counts, block, detectCycles);
 }
 
+template <BlockFunction block, bool detectCycles>
+int laneBatch(std::span<const RowRequest> requests, std::span<int16_t> counts) {
+  return laneRows(requests, counts, block, detectCycles);
+}
+
+// The reference has no lanes to share: one row per call.
+int referenceRows(std::span<const RowRequest> requests, std::span<int16_t> counts) {
+  referenceRow(requests.front(), RowCounts(counts.first<kColumns>()));
+  return 1;
+}
+
 struct Candidate {
   KernelInfo info;
   bool (*supported)();
@@ -28,17 +39,23 @@ bool hasAvx2() {
 }
 #endif
 
+template <BlockFunction block, bool detectCycles>
+constexpr KernelInfo laneKernel(const char* name) {
+  return {name, lanes<block, detectCycles>, detectCycles, laneBatch<block, detectCycles>};
+}
+
 constexpr Candidate kCandidates[] = {
-    {{"reference", referenceRow, false}, always},
-    {{"scalar", lanes<scalarBlock, true>, true}, always},
-    {{"scalar-nocycle", lanes<scalarBlock, false>, false}, always},
+    {{"reference", referenceRow, false, referenceRows}, always},
+    {laneKernel<scalarBlock, true>("scalar"), always},
+    {laneKernel<scalarBlock, false>("scalar-nocycle"), always},
 #if APFEL_X86_KERNELS
-    {{"sse2", lanes<sse2Block, true>, true}, always},
-    {{"sse2-nocycle", lanes<sse2Block, false>, false}, always},
-    {{"avx2", lanes<avx2Block, true>, true}, hasAvx2},
-    {{"avx2-nocycle", lanes<avx2Block, false>, false}, hasAvx2},
+    {laneKernel<sse2Block, true>("sse2"), always},
+    {laneKernel<sse2Block, false>("sse2-nocycle"), always},
+    {laneKernel<avx2Block, true>("avx2"), hasAvx2},
+    {laneKernel<avx2Block, false>("avx2-nocycle"), hasAvx2},
 #endif
 };
+
 
 constexpr std::size_t kCandidateCount = std::size(kCandidates);
 

@@ -20,11 +20,10 @@ __m128 loadPair(const float* p) {
 
 void storePair(float* p, __m128 v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v)); }
 
-}  // namespace
-
 // The same steps as the AVX2 block, two lanes at a time: z kept in binary32, widened for
 // the exact products, t.re checked for binary32 midpoints and the subnormal range.
-uint32_t sse2Block(LaneBlock& block) {
+template <bool kCycles>
+uint32_t runPairs(LaneBlock& block) {
   const __m128d bound = _mm_set1_pd(kEscapeBound);
   const __m128d two = _mm_set1_pd(2.0);
   const __m128i roundMask = _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF);
@@ -33,20 +32,28 @@ uint32_t sse2Block(LaneBlock& block) {
   const uint32_t lanesInUse = (uint32_t{1} << (2 * pairs)) - 1;
   __m128 zr[kPairs];
   __m128 zi[kPairs];
+  __m128i savedRe[kPairs];
+  __m128i savedIm[kPairs];
   for (int p = 0; p < pairs; ++p) {
+    if (kCycles) {
+      savedRe[p] = _mm_castps_si128(loadPair(block.savedRe + 2 * p));
+      savedIm[p] = _mm_castps_si128(loadPair(block.savedIm + 2 * p));
+    }
     zr[p] = loadPair(block.zr + 2 * p);
     zi[p] = loadPair(block.zi + 2 * p);
     storePair(block.startRe + 2 * p, zr[p]);
     storePair(block.startIm + 2 * p, zi[p]);
   }
-  for (int32_t& passed : block.passed) passed = LaneBlock::kSteps;
+  for (int32_t& passed : block.passed) passed = block.steps;
   // Shared by the pairs, per lane position: the smallest squared modulus and whether t.re
   // met a midpoint.
   __m128d smallest = _mm_set1_pd(INFINITY);
   __m128i midpoints = _mm_setzero_si128();
   uint32_t alive = lanesInUse;
-  for (int step = 0; step < LaneBlock::kSteps; ++step) {
+  uint32_t cycled = 0;
+  for (int step = 0; step < block.steps; ++step) {
     uint32_t pass = 0;
+    uint32_t arrived = 0;
     for (int p = 0; p < pairs; ++p) {
       const __m128d xr = _mm_cvtps_pd(zr[p]);
       const __m128d xi = _mm_cvtps_pd(zi[p]);
@@ -61,6 +68,11 @@ uint32_t sse2Block(LaneBlock& block) {
       const __m128d im = _mm_mul_pd(_mm_mul_pd(xr, xi), two);
       zr[p] = _mm_add_ps(_mm_cvtpd_ps(re), loadPair(block.cr + 2 * p));
       zi[p] = _mm_add_ps(_mm_cvtpd_ps(im), loadPair(block.ci + 2 * p));
+      if (kCycles) {
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(zr[p]), savedRe[p]),
+                                           _mm_cmpeq_epi32(_mm_castps_si128(zi[p]), savedIm[p]));
+        arrived |= (static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) & 3u) << (2 * p);
+      }
     }
     uint32_t died = alive & ~pass;
     if (died != 0) {
@@ -70,6 +82,7 @@ uint32_t sse2Block(LaneBlock& block) {
         died &= died - 1;
       } while (died != 0);
     }
+    if (kCycles) cycled |= arrived & alive;
   }
   for (int p = 0; p < pairs; ++p) {
     storePair(block.zr + 2 * p, zr[p]);
@@ -84,7 +97,14 @@ uint32_t sse2Block(LaneBlock& block) {
     if (smallestSum[j] < kSubnormalRisk || midpointWords[2 * j] != 0) positions |= 1u << j;
   }
   block.inexact = positions * 0x555555u;
-  return finishLanes(block, (~alive & lanesInUse) | block.inexact);
+  block.cycled = cycled;
+  return finishLanes(block, (~alive & lanesInUse) | block.inexact | cycled);
+}
+
+}  // namespace
+
+uint32_t sse2Block(LaneBlock& block) {
+  return block.detectCycles != 0 ? runPairs<true>(block) : runPairs<false>(block);
 }
 
 }  // namespace apfel

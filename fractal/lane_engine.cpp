@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "fractal/exact_round.h"
 
@@ -36,45 +37,64 @@ bool rowIsSafe(const RowRequest& request) {
          within(request.step, kStepLimit);
 }
 
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// The value an orbit is compared with after every step, if any.
+struct Saved {
+  float re, im;
+};
+
 // Up to `steps` exact steps on one lane; returns how many tests passed before the first
-// failing one, where it stops.
-int exactSteps(float& zr, float& zi, float cr, float ci, int steps) {
+// failing one, where it stops. With a saved value it also stops, setting cycled, after a
+// step that arrives on it.
+int exactSteps(float& zr, float& zi, float cr, float ci, int steps, const Saved* saved = nullptr,
+               bool* cycled = nullptr) {
   for (int k = 0; k < steps; ++k) {
     if (!belowFour(zr, zi)) return k;
     const float tr = squareReal(zr, zi);
     const float ti = squareImaginary(zr, zi);
     zr = tr + cr;  // a sum of two binary32 values, rounded once
     zi = ti + ci;
+    if (saved != nullptr && sameBits(zr, saved->re) && sameBits(zi, saved->im)) {
+      *cycled = true;
+      return k + 1;
+    }
   }
   return steps;
 }
 
-bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
 // Steps done in scalar code before a pixel takes a lane: most pixels of a wide view
-// escape within them, and a lane's block would spend kSteps steps on each.
+// escape within them, and a lane's block would spend a whole block on each.
 constexpr int kWarmUpSteps = 2;
 
+// Whether two rows belong to the same picture, so that their pixels can share lanes.
+bool samePicture(const RowRequest& a, const RowRequest& b) {
+  return sameBits(a.z0.re, b.z0.re) && sameBits(a.z0.im, b.z0.im) && sameBits(a.xMin, b.xMin) &&
+         sameBits(a.step, b.step) && a.depth == b.depth;
+}
+
+// The pixels of one or more rows of a picture, in lanes; counts of row i go to
+// counts[i * kColumns + column].
 class RowRun {
  public:
-  RowRun(const RowRequest& request, RowCounts counts, BlockFunction block, bool detectCycles)
-      : request_(request), counts_(counts), blockFn_(block) {
-    block_.depth = request.depth;
+  RowRun(std::span<const RowRequest> rows, std::span<int16_t> counts, BlockFunction block, bool detectCycles)
+      : rows_(rows), counts_(counts), blockFn_(block), picture_(rows.front()) {
+    block_.depth = picture_.depth;
     block_.detectCycles = detectCycles ? 1 : 0;
+    pixels_ = static_cast<int>(rows.size()) * kColumns;
   }
 
   void run() {
     for (int column = 0; column < kColumns; ++column) {
       pointRe_[static_cast<std::size_t>(column)] =
-          storeRounded(static_cast<long double>(column) * request_.step + request_.xMin);
+          storeRounded(static_cast<long double>(column) * picture_.step + picture_.xMin);
     }
     // The first test is the same for every pixel: it decides alone when the limit is at
     // most 1 or z0 already escapes.
-    const float e0 = absSquared(request_.z0);
-    if (!(request_.depth > 0 && e0 < 4.0f)) return fill(0);
-    if (request_.depth == 1) return fill(1);
-    complexMul(request_.z0, request_.z0, z0Squared_);
-    rowAtRisk_ = !(std::fabs(request_.cIm) >= kSafePart);
+    const float e0 = absSquared(picture_.z0);
+    if (!(picture_.depth > 0 && e0 < 4.0f)) return fill(0);
+    if (picture_.depth == 1) return fill(1);
+    complexMul(picture_.z0, picture_.z0, z0Squared_);
 
     for (int lane = 0; lane < kLanes; ++lane) {
       if (inUse_ == lane && startNextPixel(lane)) {
@@ -85,6 +105,7 @@ class RowRun {
     }
     while (inUse_ > 0) {
       block_.quads = (inUse_ + 3) / 4;
+      block_.steps = block_.quads == 1 ? LaneBlock::kTailSteps : kSteps;
       block_.subnormalRisk = risky_ != 0;
       uint32_t attention = blockFn_(block_) & ((uint32_t{1} << inUse_) - 1);
       // From the highest lane down, so that a lane moved into a freed place has been
@@ -99,37 +120,34 @@ class RowRun {
 
  private:
   void fill(int16_t count) {
-    for (auto& c : counts_) c = count;
+    for (int pixel = 0; pixel < pixels_; ++pixel) store(pixel, count);
   }
 
-  void store(int column, int32_t count) {
-    counts_[static_cast<std::size_t>(column)] = static_cast<int16_t>(count);
-  }
+  void store(int pixel, int32_t count) { counts_[static_cast<std::size_t>(pixel)] = static_cast<int16_t>(count); }
 
   // Gives the lane the next pixel that does not finish within the warm-up; false when
-  // the row has none left. Every pixel starts after its first step, which only depends
-  // on z0 and c.
+  // none is left. Every pixel starts after its first step, which only depends on z0 and c.
   bool startNextPixel(int lane) {
-    const int32_t depth = request_.depth;
-    while (nextColumn_ < kColumns) {
-      const int column = nextColumn_++;
-      const float cr = pointRe_[static_cast<std::size_t>(column)];
-      const float ci = request_.cIm;
+    const int32_t depth = picture_.depth;
+    while (nextPixel_ < pixels_) {
+      const int pixel = nextPixel_++;
+      const float cr = pointRe_[static_cast<std::size_t>(pixel % kColumns)];
+      const float ci = rows_[static_cast<std::size_t>(pixel / kColumns)].cIm;
       float zr = z0Squared_.re + cr;
       float zi = z0Squared_.im + ci;
       const int32_t wanted = depth - 1 < kWarmUpSteps ? depth - 1 : kWarmUpSteps;
       const int32_t iter = 1 + exactSteps(zr, zi, cr, ci, wanted);
       if (iter < 1 + wanted) {
-        store(column, iter);
+        store(pixel, iter);
         continue;
       }
       if (iter >= depth) {
-        store(column, depth);
+        store(pixel, depth);
         continue;
       }
-      columns_[static_cast<std::size_t>(lane)] = column;
+      pixelOf_[static_cast<std::size_t>(lane)] = pixel;
       const uint32_t bit = uint32_t{1} << lane;
-      if (rowAtRisk_ || !(std::fabs(cr) >= kSafePart)) {
+      if (!(std::fabs(ci) >= kSafePart) || !(std::fabs(cr) >= kSafePart)) {
         risky_ |= bit;
       } else {
         risky_ &= ~bit;
@@ -152,7 +170,7 @@ class RowRun {
   void moveLane(int from, int to) {
     const auto f = static_cast<std::size_t>(from);
     const auto t = static_cast<std::size_t>(to);
-    columns_[t] = columns_[f];
+    pixelOf_[t] = pixelOf_[f];
     refreshBlocks_[t] = refreshBlocks_[f];
     risky_ = (risky_ & ~(uint32_t{1} << to)) | ((risky_ >> from & 1) << to);
     block_.cr[to] = block_.cr[from];
@@ -175,7 +193,7 @@ class RowRun {
     block_.iter[lane] = 0;
   }
 
-  // The row has no pixel left for the lane: the highest lane in use moves into its place.
+  // No pixel is left for the lane: the highest lane in use moves into its place.
   void retire(int lane) {
     const int last = --inUse_;
     if (last != lane) moveLane(last, lane);
@@ -183,28 +201,33 @@ class RowRun {
   }
 
   void finish(int lane, int32_t count) {
-    store(columns_[static_cast<std::size_t>(lane)], count);
+    store(pixelOf_[static_cast<std::size_t>(lane)], count);
     if (!startNextPixel(lane)) retire(lane);
   }
 
   void attend(int lane) {
     int32_t passed = block_.passed[lane];
+    bool cycled = (block_.cycled >> lane & 1) != 0;
     if ((block_.inexact >> lane & 1) != 0) {
       float zr = block_.startRe[lane];
       float zi = block_.startIm[lane];
-      const int32_t exact = exactSteps(zr, zi, block_.cr[lane], block_.ci[lane], kSteps);
+      const Saved saved{block_.savedRe[lane], block_.savedIm[lane]};
+      cycled = false;
+      const int32_t exact = exactSteps(zr, zi, block_.cr[lane], block_.ci[lane], block_.steps,
+                                       block_.detectCycles != 0 ? &saved : nullptr, &cycled);
       block_.iter[lane] += exact - passed;
       block_.zr[lane] = zr;
       block_.zi[lane] = zi;
       passed = exact;
     }
     const int32_t iter = block_.iter[lane];
-    const int32_t depth = request_.depth;
-    if (passed < kSteps) return finish(lane, iter < depth ? iter : depth);
+    const int32_t depth = picture_.depth;
+    // An orbit that arrived on its saved value after a passed test repeats for ever.
+    if (cycled) return finish(lane, depth);
+    if (passed < block_.steps) return finish(lane, iter < depth ? iter : depth);
     if (iter >= depth) return finish(lane, depth);
     if (block_.detectCycles == 0) return;
-    // z has passed every test so far; meeting an earlier value again means the orbit
-    // repeats for ever and never escapes.
+    // Blocks may leave the comparison with the saved value to their end.
     if (sameBits(block_.zr[lane], block_.savedRe[lane]) && sameBits(block_.zi[lane], block_.savedIm[lane])) {
       return finish(lane, depth);
     }
@@ -220,25 +243,38 @@ class RowRun {
     }
   }
 
-  const RowRequest& request_;
-  RowCounts counts_;
+  std::span<const RowRequest> rows_;
+  std::span<int16_t> counts_;
   BlockFunction blockFn_;
+  const RowRequest& picture_;  // z0, depth, xMin and step of every row
   LaneBlock block_{};
-  std::array<int, kLanes> columns_{};
+  std::array<int, kLanes> pixelOf_{};
   std::array<int32_t, kLanes> refreshBlocks_{};
   std::array<float, kColumns> pointRe_{};
   Complex z0Squared_;
-  int nextColumn_ = 0;
+  int pixels_ = 0;
+  int nextPixel_ = 0;
   int inUse_ = 0;  // lanes 0 .. inUse_ - 1 hold pixels
   uint32_t risky_ = 0;
-  bool rowAtRisk_ = false;
 };
 
 }  // namespace
 
+int laneRows(std::span<const RowRequest> rows, std::span<int16_t> counts, BlockFunction block, bool detectCycles) {
+  if (!rowIsSafe(rows.front())) {
+    referenceRow(rows.front(), RowCounts(counts.first<kColumns>()));
+    return 1;
+  }
+  std::size_t together = 1;
+  while (together < rows.size() && rowIsSafe(rows[together]) && samePicture(rows[together], rows.front())) {
+    ++together;
+  }
+  RowRun(rows.first(together), counts, block, detectCycles).run();
+  return static_cast<int>(together);
+}
+
 void laneRow(const RowRequest& request, RowCounts counts, BlockFunction block, bool detectCycles) {
-  if (!rowIsSafe(request)) return referenceRow(request, counts);
-  RowRun(request, counts, block, detectCycles).run();
+  laneRows(std::span<const RowRequest>(&request, 1), counts, block, detectCycles);
 }
 
 uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact) {
@@ -257,14 +293,22 @@ uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact) {
 
 uint32_t scalarBlock(LaneBlock& block) {
   uint32_t failed = 0;
+  block.cycled = 0;
   for (int lane = 0; lane < 4 * block.quads; ++lane) {
     block.startRe[lane] = block.zr[lane];
     block.startIm[lane] = block.zi[lane];
-    block.passed[lane] = exactSteps(block.zr[lane], block.zi[lane], block.cr[lane], block.ci[lane], kSteps);
-    if (block.passed[lane] < kSteps) failed |= uint32_t{1} << lane;
+    const Saved saved{block.savedRe[lane], block.savedIm[lane]};
+    bool cycled = false;
+    block.passed[lane] = exactSteps(block.zr[lane], block.zi[lane], block.cr[lane], block.ci[lane], block.steps,
+                                    block.detectCycles != 0 ? &saved : nullptr, &cycled);
+    if (cycled) {
+      block.cycled |= uint32_t{1} << lane;
+    } else if (block.passed[lane] < block.steps) {
+      failed |= uint32_t{1} << lane;
+    }
   }
   block.inexact = 0;
-  return finishLanes(block, failed & kAllLanes);
+  return finishLanes(block, (failed | block.cycled) & kAllLanes);
 }
 
 }  // namespace apfel

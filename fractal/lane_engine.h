@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "fractal/kernel.h"
 
@@ -15,7 +16,10 @@ namespace apfel {
 struct LaneBlock {
   static constexpr int kLanes = 24;
   static constexpr int kSteps = 16;
-  // In: z at the start of the block; out: z after kSteps steps. A lane that fails a test
+  // Steps of a block that runs a row's last few pixels: fewer block ends to pay for while
+  // nothing else waits for the lanes.
+  static constexpr int kTailSteps = 64;
+  // In: z at the start of the block; out: z after `steps` steps. A lane that fails a test
   // may hold any value afterwards.
   alignas(32) float zr[kLanes];
   alignas(32) float zi[kLanes];
@@ -38,18 +42,23 @@ struct LaneBlock {
   // In: lanes are in use from 0 up to 4 * quads - 1 (1 to 6 quads); a block computes only
   // those, so a row's last pixels do not wait for idle lanes.
   int32_t quads = kLanes / 4;
+  // In: the steps of this block, kSteps or kTailSteps.
+  int32_t steps = kSteps;
   // In: nonzero when a lane may meet the binary32 subnormal range, where binary32
   // midpoints are odd multiples of 2^-150 and the block has to watch for them.
   int32_t subnormalRisk = 0;
   // Out: lanes whose block may have rounded differently from the picture's rule; they are
   // recomputed exactly. A block may mark more lanes than needed, never fewer.
   uint32_t inexact = 0;
+  // Out, with detectCycles: lanes whose z, after a step whose test passed, was the saved
+  // value bit for bit. A block may also leave this to the check at its end.
+  uint32_t cycled = 0;
 };
 
-// Runs kSteps steps of z <- z^2 + c, the escape test before each step, on the lanes in
+// Runs `steps` steps of z <- z^2 + c, the escape test before each step, on the lanes in
 // use; adds the passed tests to iter. Returns the lanes that need attention: those that failed
-// a test, are inexact, reached depth, or (with detectCycles) end on their saved value or
-// reached refreshAt.
+// a test, are inexact, reached depth, or (with detectCycles) cycled, end on their saved value
+// or reached refreshAt.
 using BlockFunction = uint32_t (*)(LaneBlock& block);
 
 // The escape counts of one row, computed with the block function; detectCycles ends an
@@ -57,8 +66,12 @@ using BlockFunction = uint32_t (*)(LaneBlock& block);
 // left to referenceRow, so an "Overflow" is raised exactly where it would be there.
 void laneRow(const RowRequest& request, RowCounts counts, BlockFunction block, bool detectCycles);
 
+// Several rows of one picture with shared lanes, as a RowsKernel does it (see
+// kernel_registry.h): row i's counts go to counts[i * kColumns ...]; returns the rows done.
+int laneRows(std::span<const RowRequest> rows, std::span<int16_t> counts, BlockFunction block, bool detectCycles);
+
 // The block's end for blocks that counted their passed tests: updates iter and returns the
-// lanes that need attention, given those that failed a test or are inexact.
+// lanes that need attention, given those that failed a test, are inexact or cycled.
 uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact);
 
 // The block in plain exact scalar code: the portable fallback and the yardstick of the

@@ -36,28 +36,40 @@ struct Lane {
   Complex z, c;
 };
 
-// kSteps reference steps from z; returns the tests passed before the first failing one.
-int referenceSteps(Complex& z, const Complex& c) {
-  for (int k = 0; k < LaneBlock::kSteps; ++k) {
+// `steps` reference steps from z; returns the tests passed before the first failing one.
+int referenceSteps(Complex& z, const Complex& c, int steps) {
+  for (int k = 0; k < steps; ++k) {
     if (!(absSquared(z) < 4.0f)) return k;
     Complex t;
     complexMul(z, z, t);
     complexAdd(t, c, z);
   }
-  return LaneBlock::kSteps;
+  return steps;
 }
 
 bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
-// Runs one block over the lanes (24 at a time) and checks every lane it does not mark
-// inexact; returns how many lanes it marked.
-int checkBlock(const NamedBlock& named, const std::vector<Lane>& lanes, bool subnormalRisk) {
+// The shapes a block runs in: all lanes in blocks of kSteps, and the fewer lanes and longer
+// blocks of a row's last pixels.
+struct Shape {
+  int quads, steps;
+};
+constexpr Shape kShapes[] = {{6, LaneBlock::kSteps}, {3, LaneBlock::kSteps}, {1, LaneBlock::kTailSteps},
+                             {2, LaneBlock::kTailSteps}};
+
+// Runs blocks of the shape over the lanes and checks every lane a block does not mark
+// inexact; returns how many lanes were marked.
+int checkShape(const NamedBlock& named, const std::vector<Lane>& lanes, bool subnormalRisk, const Shape& shape) {
+  const int inUse = 4 * shape.quads;
   int marked = 0;
-  for (std::size_t first = 0; first + LaneBlock::kLanes <= lanes.size(); first += LaneBlock::kLanes) {
+  for (std::size_t first = 0; first + static_cast<std::size_t>(inUse) <= lanes.size();
+       first += static_cast<std::size_t>(inUse)) {
     LaneBlock block{};
     block.depth = 30000;
     block.subnormalRisk = subnormalRisk ? 1 : 0;
-    for (int l = 0; l < LaneBlock::kLanes; ++l) {
+    block.quads = shape.quads;
+    block.steps = shape.steps;
+    for (int l = 0; l < inUse; ++l) {
       const Lane& lane = lanes[first + static_cast<std::size_t>(l)];
       block.zr[l] = lane.z.re;
       block.zi[l] = lane.z.im;
@@ -66,7 +78,7 @@ int checkBlock(const NamedBlock& named, const std::vector<Lane>& lanes, bool sub
       block.iter[l] = 100;
     }
     const uint32_t attention = named.block(block);
-    for (int l = 0; l < LaneBlock::kLanes; ++l) {
+    for (int l = 0; l < inUse; ++l) {
       const Lane& lane = lanes[first + static_cast<std::size_t>(l)];
       EXPECT_TRUE(sameBits(block.startRe[l], lane.z.re) && sameBits(block.startIm[l], lane.z.im)) << named.name;
       if ((block.inexact >> l & 1) != 0) {
@@ -75,21 +87,29 @@ int checkBlock(const NamedBlock& named, const std::vector<Lane>& lanes, bool sub
         continue;
       }
       Complex z = lane.z;
-      const int passed = referenceSteps(z, lane.c);
+      const int passed = referenceSteps(z, lane.c, shape.steps);
       const auto where = [&] {
-        return testing::Message() << named.name << ": z = " << std::hexfloat << lane.z.re << ", " << lane.z.im
+        return testing::Message() << named.name << ", " << shape.quads << " quads, " << shape.steps
+                                  << " steps: z = " << std::hexfloat << lane.z.re << ", " << lane.z.im
                                   << "; c = " << lane.c.re << ", " << lane.c.im;
       };
       EXPECT_EQ(block.passed[l], passed) << where();
       EXPECT_EQ(block.iter[l], 100 + passed) << where();
       if (block.passed[l] != passed) continue;
-      if (passed < LaneBlock::kSteps) {
+      if (passed < shape.steps) {
         EXPECT_NE(attention >> l & 1, 0u) << where();
       } else {
         EXPECT_TRUE(sameBits(block.zr[l], z.re) && sameBits(block.zi[l], z.im)) << where();
       }
     }
   }
+  return marked;
+}
+
+// Every shape; returns how many lanes were marked in all.
+int checkBlock(const NamedBlock& named, const std::vector<Lane>& lanes, bool subnormalRisk) {
+  int marked = 0;
+  for (const Shape& shape : kShapes) marked += checkShape(named, lanes, subnormalRisk, shape);
   return marked;
 }
 
@@ -115,7 +135,9 @@ TEST(LaneBlocks, MarkEveryLaneWhoseFirstStepMeetsAMidpoint) {
   for (const NamedBlock& named : blocks()) {
     // The scalar block decides every step exactly and marks nothing.
     const int marked = checkBlock(named, lanes, false);
-    if (std::string_view(named.name) != "scalar") EXPECT_GT(marked, 0) << named.name;
+    if (std::string_view(named.name) != "scalar") {
+      EXPECT_GT(marked, 0) << named.name;
+    }
   }
 }
 
@@ -130,7 +152,9 @@ TEST(LaneBlocks, WatchTheSubnormalRangeWhenTold) {
   for (int i = 0; i < 24 * 40; ++i) lanes.push_back({{part(random), part(random)}, {point(random), point(random)}});
   for (const NamedBlock& named : blocks()) {
     const int marked = checkBlock(named, lanes, true);
-    if (std::string_view(named.name) != "scalar") EXPECT_EQ(marked, static_cast<int>(lanes.size())) << named.name;
+    if (std::string_view(named.name) != "scalar") {
+      EXPECT_EQ(marked, static_cast<int>(lanes.size()) * static_cast<int>(std::size(kShapes))) << named.name;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,16 +29,52 @@ struct Scene {
   int rowStep;  // every rowStep-th row, from the first
 };
 
-std::vector<int16_t> render(RowKernel kernel, const Scene& scene) {
+std::vector<RowRequest> requests(const Scene& scene) {
   View view = scene.view;
   deriveStep(view);
-  std::vector<int16_t> counts;
-  std::array<int16_t, kColumns> row{};
+  std::vector<RowRequest> list;
   for (int r = 0; r < kRows; r += scene.rowStep) {
-    kernel(rowRequest(view, scene.z0, scene.depth, static_cast<int16_t>(r)), row);
-    counts.insert(counts.end(), row.begin(), row.end());
+    list.push_back(rowRequest(view, scene.z0, scene.depth, static_cast<int16_t>(r)));
+  }
+  return list;
+}
+
+std::vector<int16_t> render(RowKernel kernel, const Scene& scene) {
+  const std::vector<RowRequest> rows = requests(scene);
+  std::vector<int16_t> counts(rows.size() * kColumns);
+  for (std::size_t r = 0; r < rows.size(); ++r) kernel(rows[r], RowCounts(counts.data() + r * kColumns, kColumns));
+  return counts;
+}
+
+// With a rows kernel, up to `batch` rows per call.
+std::vector<int16_t> render(RowsKernel kernel, const Scene& scene, std::size_t batch) {
+  const std::vector<RowRequest> rows = requests(scene);
+  std::vector<int16_t> counts(rows.size() * kColumns);
+  for (std::size_t r = 0; r < rows.size();) {
+    const int done = kernel(std::span(rows).subspan(r, std::min(batch, rows.size() - r)),
+                            std::span(counts).subspan(r * kColumns));
+    if (done < 1) {
+      ADD_FAILURE() << "no row done";
+      break;
+    }
+    r += static_cast<std::size_t>(done);
   }
   return counts;
+}
+
+// The number of differing counts, and a description of the first.
+std::string mismatches(const std::vector<int16_t>& counts, const std::vector<int16_t>& expected, int rowStep) {
+  if (counts.size() != expected.size()) return "different sizes";
+  std::size_t count = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] != expected[i] && count++ == 0) first = i;
+  }
+  if (count == 0) return "";
+  return std::to_string(count) + " differ, first at row " +
+         std::to_string(first / kColumns * static_cast<std::size_t>(rowStep)) + " column " +
+         std::to_string(first % kColumns) + ": " + std::to_string(counts[first]) +
+         " != " + std::to_string(expected[first]);
 }
 
 // The first window for z0, as the program derives it.
@@ -99,16 +136,10 @@ TEST(FastKernels, GiveTheReferenceCountForEveryPixel) {
     const std::vector<int16_t> expected = render(referenceRow, scene);
     for (const KernelInfo& kernel : availableKernels()) {
       if (std::string_view(kernel.name) == "reference") continue;
-      const std::vector<int16_t> counts = render(kernel.row, scene);
-      ASSERT_EQ(counts.size(), expected.size());
-      std::size_t mismatches = 0;
-      std::size_t first = 0;
-      for (std::size_t i = 0; i < counts.size(); ++i) {
-        if (counts[i] != expected[i] && mismatches++ == 0) first = i;
-      }
-      EXPECT_EQ(mismatches, 0u) << kernel.name << ", " << scene.name << ": first at row "
-                                << first / kColumns * static_cast<std::size_t>(scene.rowStep) << " column "
-                                << first % kColumns << ": " << counts[first] << " != " << expected[first];
+      EXPECT_EQ(mismatches(render(kernel.row, scene), expected, scene.rowStep), "") << kernel.name << ", " << scene.name;
+      // Several rows of the picture sharing the lanes.
+      EXPECT_EQ(mismatches(render(kernel.rows, scene, 7), expected, scene.rowStep), "")
+          << kernel.name << " rows, " << scene.name;
     }
   }
 }
@@ -143,17 +174,18 @@ TEST(LaneEngine, RecomputesTheLanesABlockMarksInexact) {
   }
 }
 
-// Synthetic blocks for the cycle rule: for five blocks every lane ends on its saved value
-// changed in the part given (or in neither), then every lane fails after 7 more tests.
+// Synthetic blocks for the cycle rule: every lane ends each block on its saved value changed
+// in the part given (or in neither), and fails its test at iteration 90.
 enum class Changed { re, im, neither };
+
+constexpr int32_t kFailsAt = 90;
 
 template <Changed changed>
 uint32_t nearRepeatBlock(LaneBlock& block) {
   for (int lane = 0; lane < 4 * block.quads; ++lane) {
     block.startRe[lane] = block.zr[lane];
     block.startIm[lane] = block.zi[lane];
-    const bool late = block.iter[lane] >= 3 + 5 * LaneBlock::kSteps;
-    block.passed[lane] = late ? 7 : LaneBlock::kSteps;
+    block.passed[lane] = std::min(block.steps, kFailsAt - block.iter[lane]);
     block.iter[lane] += block.passed[lane];
     block.zr[lane] = block.savedRe[lane] + (changed == Changed::re ? 0.5f : 0.0f);
     block.zi[lane] = block.savedIm[lane] + (changed == Changed::im ? 0.5f : 0.0f);
@@ -168,15 +200,40 @@ void nearRepeatRow(const RowRequest& request, RowCounts counts) {
 }
 
 TEST(LaneEngine, SettlesOnlyOrbitsThatRepeatBitForBit) {
-  // Points close to 0, whose orbits pass the two warm-up steps: every lane starts at 3.
+  // Points close to 0, whose orbits pass the two warm-up steps.
   RowRequest request{{0, 0}, -0x1p-20f, 0x1p-30f, 0x1p-21f, 1000};
   std::array<int16_t, kColumns> counts{};
   nearRepeatRow<Changed::re>(request, counts);
-  EXPECT_EQ(std::count(counts.begin(), counts.end(), 3 + 5 * 16 + 7), kColumns);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
   nearRepeatRow<Changed::im>(request, counts);
-  EXPECT_EQ(std::count(counts.begin(), counts.end(), 3 + 5 * 16 + 7), kColumns);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
   nearRepeatRow<Changed::neither>(request, counts);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), 1000), kColumns);
+}
+
+// A rows kernel stops before a row that could overflow, computes that row alone (and raises
+// the overflow there, as row by row), and does not mix pictures.
+TEST(RowsKernels, StopBeforeARowComputedApart) {
+  View view = kFirstView;
+  deriveStep(view);
+  std::vector<RowRequest> rows;
+  for (int16_t r = 100; r < 104; ++r) rows.push_back(rowRequest(view, {}, 200, r));
+  RowRequest overflowing = rows[2];
+  overflowing.cIm = 0x1p70f;  // |z1|^2 = 2^140
+  RowRequest otherDepth = rows[2];
+  otherDepth.depth = 201;
+  for (const KernelInfo& kernel : availableKernels()) {
+    // The reference computes one row per call.
+    const bool one = std::string_view(kernel.name) == "reference";
+    std::vector<int16_t> counts(4 * kColumns);
+    EXPECT_EQ(kernel.rows(rows, counts), one ? 1 : 4) << kernel.name;
+    const std::vector<RowRequest> withOverflow = {rows[0], rows[1], overflowing, rows[3]};
+    EXPECT_EQ(kernel.rows(withOverflow, counts), one ? 1 : 2) << kernel.name;
+    EXPECT_EQ(kernel.rows(std::span(withOverflow).subspan(1), counts), 1) << kernel.name;
+    EXPECT_THROW(kernel.rows(std::span(withOverflow).subspan(2), counts), FatalError) << kernel.name;
+    const std::vector<RowRequest> mixed = {rows[0], rows[1], otherDepth};
+    EXPECT_EQ(kernel.rows(mixed, counts), one ? 1 : 2) << kernel.name;
+  }
 }
 
 TEST(FastKernels, OverflowAtTheFirstPixelLikeTheReference) {
