@@ -11,7 +11,6 @@ namespace apfel::bench {
 namespace {
 
 constexpr int kLanes = Binary32Lanes::kLanes;
-constexpr int kSteps = Binary32Lanes::kSteps;
 
 // The same organisation as the exact lane engine (refill at block ends, the last pixels of
 // a row packed into fewer groups), with binary32 arithmetic throughout.
