@@ -61,7 +61,9 @@ uint32_t runBlock(LaneBlock& block) {
     _mm_store_ps(block.startRe + 4 * q, zr[q]);
     _mm_store_ps(block.startIm + 4 * q, zi[q]);
   }
-  for (int o = 0; o < (kRun + 1) / 2; ++o) store8(block.passed + 8 * o, _mm256_set1_epi32(block.steps));
+  // Blocks of all lanes always run kSteps steps: a constant count compiles to a tighter loop.
+  constexpr int kBlockSteps = LaneBlock::kSteps;
+  for (int o = 0; o < (kRun + 1) / 2; ++o) store8(block.passed + 8 * o, _mm256_set1_epi32(kBlockSteps));
   // Per quad, the smallest low word of t.re's binary64 pattern shifted left by 3, which is
   // INT32_MIN exactly for a binary32 midpoint (round bit set, the 28 bits below it clear);
   // shared by the quads, per lane position, the smallest squared modulus.
@@ -71,7 +73,7 @@ uint32_t runBlock(LaneBlock& block) {
   constexpr uint32_t kRunLanes = (uint32_t{1} << (4 * kRun)) - 1;
   uint32_t alive = kRunLanes;
   uint32_t cycled = 0;
-  for (int step = 0; step < block.steps; ++step) {
+  for (int step = 0; step < kBlockSteps; ++step) {
     uint32_t pass = 0;
     uint32_t arrived = 0;
     for (int q = 0; q < kRun; ++q) {

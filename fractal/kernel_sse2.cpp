@@ -32,13 +32,7 @@ uint32_t runPairs(LaneBlock& block) {
   const uint32_t lanesInUse = (uint32_t{1} << (2 * pairs)) - 1;
   __m128 zr[kPairs];
   __m128 zi[kPairs];
-  __m128i savedRe[kPairs];
-  __m128i savedIm[kPairs];
   for (int p = 0; p < pairs; ++p) {
-    if (kCycles) {
-      savedRe[p] = _mm_castps_si128(loadPair(block.savedRe + 2 * p));
-      savedIm[p] = _mm_castps_si128(loadPair(block.savedIm + 2 * p));
-    }
     zr[p] = loadPair(block.zr + 2 * p);
     zi[p] = loadPair(block.zi + 2 * p);
     storePair(block.startRe + 2 * p, zr[p]);
@@ -69,8 +63,11 @@ uint32_t runPairs(LaneBlock& block) {
       zr[p] = _mm_add_ps(_mm_cvtpd_ps(re), loadPair(block.cr + 2 * p));
       zi[p] = _mm_add_ps(_mm_cvtpd_ps(im), loadPair(block.ci + 2 * p));
       if (kCycles) {
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(zr[p]), savedRe[p]),
-                                           _mm_cmpeq_epi32(_mm_castps_si128(zi[p]), savedIm[p]));
+        // The saved values are read from memory: sixteen registers hold little more than z.
+        const __m128i savedRe = _mm_castps_si128(loadPair(block.savedRe + 2 * p));
+        const __m128i savedIm = _mm_castps_si128(loadPair(block.savedIm + 2 * p));
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(zr[p]), savedRe),
+                                           _mm_cmpeq_epi32(_mm_castps_si128(zi[p]), savedIm));
         arrived |= (static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) & 3u) << (2 * p);
       }
     }

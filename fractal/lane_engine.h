@@ -42,7 +42,7 @@ struct LaneBlock {
   // In: lanes are in use from 0 up to 4 * quads - 1 (1 to 6 quads); a block computes only
   // those, so a row's last pixels do not wait for idle lanes.
   int32_t quads = kLanes / 4;
-  // In: the steps of this block, kSteps or kTailSteps.
+  // In: the steps of this block: kSteps, or kTailSteps when only one quad is in use.
   int32_t steps = kSteps;
   // In: nonzero when a lane may meet the binary32 subnormal range, where binary32
   // midpoints are odd multiples of 2^-150 and the block has to watch for them.

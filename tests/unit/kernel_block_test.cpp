@@ -49,13 +49,13 @@ int referenceSteps(Complex& z, const Complex& c, int steps) {
 
 bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
-// The shapes a block runs in: all lanes in blocks of kSteps, and the fewer lanes and longer
-// blocks of a row's last pixels.
+// The shapes a block runs in: blocks of kSteps on some or all lanes, and the longer blocks of
+// a row's last pixels.
 struct Shape {
   int quads, steps;
 };
-constexpr Shape kShapes[] = {{6, LaneBlock::kSteps}, {3, LaneBlock::kSteps}, {1, LaneBlock::kTailSteps},
-                             {2, LaneBlock::kTailSteps}};
+constexpr Shape kShapes[] = {{6, LaneBlock::kSteps}, {3, LaneBlock::kSteps}, {2, LaneBlock::kSteps},
+                             {1, LaneBlock::kSteps}, {1, LaneBlock::kTailSteps}};
 
 // Runs blocks of the shape over the lanes and checks every lane a block does not mark
 // inexact; returns how many lanes were marked.
