@@ -1,6 +1,7 @@
 // The row engine behind the fast kernels: 24 pixels iterate side by side in lanes, in
 // blocks of a fixed number of steps. A block reports the lanes that need attention; at the
-// block's end those that finished are refilled with the next pixels of the row, those whose
+// block's end those that finished are refilled with the next pixels of the row (or rows),
+// those whose
 // block may have needed an exact rounding decision are recomputed from the block's start
 // state, and orbits that came back bit for bit to a saved value are settled at once. Only
 // the block itself is written per instruction set.
@@ -28,7 +29,7 @@ struct LaneBlock {
   // Out: z at the start of the block, for lanes that have to be recomputed.
   alignas(32) float startRe[kLanes];
   alignas(32) float startIm[kLanes];
-  // In: the value an orbit is compared with at the block's end (cycle detection).
+  // In: the value an orbit is compared with after each step (cycle detection).
   alignas(32) float savedRe[kLanes];
   alignas(32) float savedIm[kLanes];
   // In/out: the tests the lane's pixel has passed so far.
