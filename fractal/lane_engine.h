@@ -1,10 +1,9 @@
 // The row engine behind the fast kernels: 24 pixels iterate side by side in lanes, in
 // blocks of a fixed number of steps. A block reports the lanes that need attention; at the
 // block's end those that finished are refilled with the next pixels of the row (or rows),
-// those whose
-// block may have needed an exact rounding decision are recomputed from the block's start
-// state, and orbits that came back bit for bit to a saved value are settled at once. Only
-// the block itself is written per instruction set.
+// those whose block may have needed an exact rounding decision are recomputed from the
+// block's start state, and orbits that came back bit for bit to a saved value are settled at
+// once. Only the block itself is written per instruction set.
 #pragma once
 
 #include <cstdint>
