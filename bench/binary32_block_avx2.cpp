@@ -2,6 +2,7 @@
 #include <immintrin.h>
 
 #include "bench/binary32_block.h"
+#include "fractal/lane_engine.h"
 
 namespace apfel::bench {
 namespace {
@@ -28,14 +29,7 @@ uint32_t runGroups(Binary32Lanes& lanes) {
       zr[g] = _mm256_add_ps(_mm256_sub_ps(rr, ii), _mm256_load_ps(lanes.cr + 8 * g));
       zi[g] = _mm256_add_ps(_mm256_add_ps(ri, ri), _mm256_load_ps(lanes.ci + 8 * g));
     }
-    uint32_t died = alive & ~pass;
-    if (died != 0) {
-      alive &= pass;
-      do {
-        lanes.passed[__builtin_ctz(died)] = step;
-        died &= died - 1;
-      } while (died != 0);
-    }
+    retireFailedLanes(lanes.passed, alive, pass, step);
   }
   for (int g = 0; g < kGroups; ++g) {
     _mm256_store_ps(lanes.zr + 8 * g, zr[g]);

@@ -105,14 +105,7 @@ uint32_t runBlock(LaneBlock& block) {
       }
     }
     // A lane that failed keeps iterating on garbage; only its first failure counts.
-    uint32_t died = alive & ~pass;
-    if (died != 0) {
-      alive &= pass;
-      do {
-        block.passed[__builtin_ctz(died)] = step;
-        died &= died - 1;
-      } while (died != 0);
-    }
+    retireFailedLanes(block.passed, alive, pass, step);
     // Only a step after a passed test counts.
     if (kCycles) cycled |= arrived & alive;
   }
@@ -196,14 +189,7 @@ uint32_t runTail(LaneBlock& block) {
         arrived |= (static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) & 3u) << (2 * p);
       }
     }
-    uint32_t died = alive & ~pass;
-    if (died != 0) {
-      alive &= pass;
-      do {
-        block.passed[__builtin_ctz(died)] = step;
-        died &= died - 1;
-      } while (died != 0);
-    }
+    retireFailedLanes(block.passed, alive, pass, step);
     if (kCycles) cycled |= arrived & alive;
   }
   uint32_t inexact = 0;

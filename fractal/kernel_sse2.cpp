@@ -71,14 +71,7 @@ uint32_t runPairs(LaneBlock& block) {
         arrived |= (static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) & 3u) << (2 * p);
       }
     }
-    uint32_t died = alive & ~pass;
-    if (died != 0) {
-      alive &= pass;
-      do {
-        block.passed[__builtin_ctz(died)] = step;
-        died &= died - 1;
-      } while (died != 0);
-    }
+    retireFailedLanes(block.passed, alive, pass, step);
     if (kCycles) cycled |= arrived & alive;
   }
   for (int p = 0; p < pairs; ++p) {

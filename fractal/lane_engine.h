@@ -55,6 +55,18 @@ struct LaneBlock {
   uint32_t cycled = 0;
 };
 
+// At the end of a step inside a block: the lanes still alive that did not pass this step's
+// test leave the block, each recording in `passed` the tests it passed before.
+inline void retireFailedLanes(int32_t* passed, uint32_t& alive, uint32_t pass, int step) {
+  uint32_t died = alive & ~pass;
+  if (died == 0) return;
+  alive &= pass;
+  do {
+    passed[__builtin_ctz(died)] = step;
+    died &= died - 1;
+  } while (died != 0);
+}
+
 // Runs `steps` steps of z <- z^2 + c, the escape test before each step, on the lanes in
 // use; adds the passed tests to iter. Returns the lanes that need attention: those that failed
 // a test, are inexact, reached depth, or (with detectCycles) cycled, end on their saved value

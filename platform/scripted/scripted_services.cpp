@@ -143,7 +143,7 @@ void ScriptedServices::closingStep() {
     keyboard.clear();
     write("\n");
   }
-  endProgram();
+  ScriptedServices::endProgram();  // a direct call, so the compiler sees that it does not return
 }
 
 }  // namespace apfel
