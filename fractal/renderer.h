@@ -9,6 +9,7 @@
 
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
+#include "fractal/kernel_registry.h"
 
 namespace apfel {
 
@@ -54,10 +55,21 @@ using PictureCounts = std::span<int16_t, kPicturePixels>;
 // it has finished a row, every row whose turn it is and that is ready, from the top, with
 // plotRow; the rest once all threads have been joined. rowsDone, if given, goes up by one
 // as each row is computed. An exception in a row (FatalError "Overflow") stops the other
-// threads before their next row; the rows above it are plotted, and the exception of the
-// lowest failing row, the one renderPicture would have met, is thrown on. Nothing is
-// allocated per row.
+// threads before their next kernel call on a row below it; the rows above it are computed
+// and plotted, and the exception of the lowest failing row, the one renderPicture would
+// have met, is thrown on. Nothing is allocated per row.
 void renderPictureOnThreads(Services& services, View& view, const Complex& z0, int16_t depth, RowKernel kernel,
+                            PictureCounts counts, int threads, std::atomic<int>* rowsDone = nullptr);
+
+// The most rows a thread takes at a time with a RowsKernel.
+inline constexpr int kBatchRows = 16;
+
+// As above, but each thread takes up to kBatchRows consecutive rows at a time (fewer at
+// the bottom) and computes them with the rows kernel, calling it again with the rest
+// while it completes fewer; each row is ready, counted and can be plotted as soon as a
+// call has completed it. A failing row is the first one of its call, as the kernel
+// computes a row that could overflow alone. Nothing is allocated per batch.
+void renderPictureOnThreads(Services& services, View& view, const Complex& z0, int16_t depth, RowsKernel kernel,
                             PictureCounts counts, int threads, std::atomic<int>* rowsDone = nullptr);
 
 }  // namespace apfel

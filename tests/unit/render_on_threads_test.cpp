@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/program.h"
@@ -35,6 +37,27 @@ View zoomedView(std::initializer_list<std::array<int16_t, 4>> frames) {
   return view;
 }
 
+// A row kernel, or a rows kernel taking the rows in batches.
+struct Kernel {
+  const char* name;
+  RowKernel row;
+  RowsKernel rows;
+};
+
+void render(Services& services, View& view, const Complex& z0, int16_t depth, const Kernel& kernel,
+            PictureCounts counts, int threads, std::atomic<int>& rowsDone) {
+  if (kernel.rows != nullptr) {
+    renderPictureOnThreads(services, view, z0, depth, kernel.rows, counts, threads, &rowsDone);
+  } else {
+    renderPictureOnThreads(services, view, z0, depth, kernel.row, counts, threads, &rowsDone);
+  }
+}
+
+// The fastest rows kernel, given at most 5 rows a call, so that it returns fewer than asked.
+int fiveRowsAtMost(std::span<const RowRequest> requests, std::span<int16_t> counts) {
+  return findKernel("auto")->rows(requests.first(std::min<std::size_t>(requests.size(), 5)), counts);
+}
+
 TEST(RenderPictureOnThreads, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
   const struct {
     const char* name;
@@ -53,67 +76,117 @@ TEST(RenderPictureOnThreads, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
   const auto actual = std::make_unique<ScriptedServices>();
   expected->setGraphicsMode();
   actual->setGraphicsMode();
+  const Kernel kernels[] = {
+      {"row kernel", bestKernel(), nullptr},
+      {"rows kernel", nullptr, findKernel("auto")->rows},
+      {"rows kernel, 5 rows a call at most", nullptr, fiveRowsAtMost},
+  };
   for (const auto& c : cases) {
     View renderedView = c.view;
     renderPicture(*expected, renderedView, c.z0, c.depth, referenceRow);
-    for (int threads : {1, 2, 7, 1000}) {
-      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
-      counts->fill(-1);
-      actual->screen.setGraphicsMode();  // cleared to 0
-      View view = c.view;
-      std::atomic<int> rowsDone{0};
-      actual->plottedPixels = 0;
-      renderPictureOnThreads(*actual, view, c.z0, c.depth, bestKernel(), *counts, threads, &rowsDone);
-      EXPECT_EQ(view, renderedView);
-      EXPECT_EQ(rowsDone.load(), kRows);
-      EXPECT_EQ(actual->plottedPixels, 640 * 480);
-      EXPECT_TRUE(std::ranges::equal(actual->screen.pixels(), expected->screen.pixels()));
+    for (const Kernel& kernel : kernels) {
+      for (int threads : {1, 2, 7, 1000}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + kernel.name + ", threads " + std::to_string(threads));
+        counts->fill(-1);
+        actual->screen.setGraphicsMode();  // cleared to 0
+        View view = c.view;
+        std::atomic<int> rowsDone{0};
+        actual->plottedPixels = 0;
+        render(*actual, view, c.z0, c.depth, kernel, *counts, threads, rowsDone);
+        EXPECT_EQ(view, renderedView);
+        EXPECT_EQ(rowsDone.load(), kRows);
+        EXPECT_EQ(actual->plottedPixels, 640 * 480);
+        EXPECT_TRUE(std::ranges::equal(actual->screen.pixels(), expected->screen.pixels()));
+      }
     }
   }
 }
 
-// Rows of the view below have c.im = 1000 - row exactly. Rows from kFirstFailing on throw.
+// Rows of the view below have c.im = 1000 - row exactly. Rows from kFirstFailing on throw;
+// kFirstFailing lies inside a batch.
 constexpr View kRowNumberView{0.0f, 640.0f, 1000.0f, 0.0f};
 constexpr int kFirstFailing = 100;
+static_assert(kFirstFailing % kBatchRows != 0);
 std::atomic<int> kernelCalls{0};
+// Set: the call with row 0 first waits until row kFirstFailing is about to throw, so that
+// a failure below rows not yet computed is met.
+std::atomic<bool> holdRow0{false};
+std::atomic<bool> failing{false};
+
+int rowNumber(const RowRequest& request) {
+  const int row = static_cast<int>(1000.0f - request.cIm);
+  if (row == 0 && holdRow0) failing.wait(false);
+  if (row >= kFirstFailing) {
+    if (row == kFirstFailing) {
+      failing = true;
+      failing.notify_all();
+    }
+    throw FatalError("row " + std::to_string(row));
+  }
+  return row;
+}
 
 void rowNumberKernel(const RowRequest& request, RowCounts counts) {
   kernelCalls.fetch_add(1);
-  const int row = static_cast<int>(1000.0f - request.cIm);
-  if (row >= kFirstFailing) throw FatalError("row " + std::to_string(row));
-  std::ranges::fill(counts, static_cast<int16_t>(row));
+  std::ranges::fill(counts, static_cast<int16_t>(rowNumber(request)));
+}
+
+// Completes 3 rows a call at most, and stops before a failing row, which it throws on
+// only as the first row of a call.
+int rowNumberRows(std::span<const RowRequest> requests, std::span<int16_t> counts) {
+  kernelCalls.fetch_add(1);
+  const std::size_t rows = std::min<std::size_t>(requests.size(), 3);
+  std::size_t completed = 0;
+  while (completed < rows && (completed == 0 || 1000.0f - requests[completed].cIm < kFirstFailing)) {
+    std::ranges::fill(counts.subspan(completed * kColumns, kColumns),
+                      static_cast<int16_t>(rowNumber(requests[completed])));
+    ++completed;
+  }
+  return static_cast<int>(completed);
 }
 
 TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThrown) {
   const auto counts = std::make_unique<Counts>();
   const auto services = std::make_unique<ScriptedServices>();
-  for (int threads : {1, 2, 7}) {
-    SCOPED_TRACE(threads);
-    counts->fill(-1);
-    services->setGraphicsMode();
-    services->plottedPixels = 0;
-    kernelCalls = 0;
-    std::atomic<int> rowsDone{0};
-    View view = kRowNumberView;
-    std::string message;
-    try {
-      renderPictureOnThreads(*services, view, {}, 10, rowNumberKernel, *counts, threads, &rowsDone);
-    } catch (const FatalError& error) {
-      message = error.what();
+  const Kernel kernels[] = {
+      {"row kernel", rowNumberKernel, nullptr},
+      {"rows kernel", nullptr, rowNumberRows},
+  };
+  for (const Kernel& kernel : kernels) {
+    for (int threads : {1, 2, 7}) {
+      // With row 0 held, the failure comes first, from another thread.
+      for (bool hold : {false, true}) {
+        if (hold && threads == 1) continue;
+        SCOPED_TRACE(std::string(kernel.name) + ", threads " + std::to_string(threads) + (hold ? ", row 0 held" : ""));
+        counts->fill(-1);
+        services->setGraphicsMode();
+        services->plottedPixels = 0;
+        kernelCalls = 0;
+        holdRow0 = hold;
+        failing = false;
+        std::atomic<int> rowsDone{0};
+        View view = kRowNumberView;
+        std::string message;
+        try {
+          render(*services, view, {}, 10, kernel, *counts, threads, rowsDone);
+        } catch (const FatalError& error) {
+          message = error.what();
+        }
+        EXPECT_EQ(message, "row 100");
+        EXPECT_EQ(view.step, 1.0f);
+        // Every row above the failing one is finished and plotted; each thread fails at
+        // most once and computes no row after that.
+        EXPECT_EQ(rowsDone.load(), kFirstFailing);
+        EXPECT_EQ(services->plottedPixels, kFirstFailing * 640);
+        EXPECT_EQ(services->screen.pixel(639, kFirstFailing - 1), pixelColour(kFirstFailing - 1, 10));
+        EXPECT_LE(kernelCalls.load(), kFirstFailing + threads);
+        for (int row = 0; row < kFirstFailing; ++row) {
+          EXPECT_EQ((*counts)[static_cast<std::size_t>(row) * kColumns + 639], row);
+        }
+        EXPECT_TRUE(std::all_of(counts->begin() + kFirstFailing * kColumns, counts->end(),
+                                [](int16_t count) { return count == -1; }));
+      }
     }
-    EXPECT_EQ(message, "row 100");
-    EXPECT_EQ(view.step, 1.0f);
-    // Every row above the failing one is finished and plotted; each thread fails at most
-    // once and takes no row after that.
-    EXPECT_EQ(rowsDone.load(), kFirstFailing);
-    EXPECT_EQ(services->plottedPixels, kFirstFailing * 640);
-    EXPECT_EQ(services->screen.pixel(639, kFirstFailing - 1), pixelColour(kFirstFailing - 1, 10));
-    EXPECT_LE(kernelCalls.load(), kFirstFailing + threads);
-    for (int row = 0; row < kFirstFailing; ++row) {
-      EXPECT_EQ((*counts)[static_cast<std::size_t>(row) * kColumns + 639], row);
-    }
-    EXPECT_TRUE(std::all_of(counts->begin() + kFirstFailing * kColumns, counts->end(),
-                            [](int16_t count) { return count == -1; }));
   }
 }
 
