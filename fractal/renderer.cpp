@@ -21,9 +21,9 @@ namespace {
 class PictureJob {
  public:
   PictureJob(Services& services, const View& view, const Complex& z0, int16_t depth, RowKernel rowKernel,
-             RowsKernel rowsKernel, PictureCounts counts, std::atomic<int>* rowsDone)
+             RowsKernel rowsKernel, PictureCounts counts, int threads, std::atomic<int>* rowsDone)
       : services_(services), view_(view), z0_(z0), depth_(depth), rowKernel_(rowKernel), rowsKernel_(rowsKernel),
-        batchRows_(rowsKernel != nullptr ? kBatchRows : 1), counts_(counts), rowsDone_(rowsDone) {}
+        batchRows_(rowsKernel != nullptr ? batchRows(threads) : 1), counts_(counts), rowsDone_(rowsDone) {}
 
   // Computes rows until none is left or a row above the next one has failed; the calling
   // thread plots too. Only plotting can throw from here.
@@ -74,6 +74,10 @@ class PictureJob {
   }
 
  private:
+  // Rows taken at a time by each of `threads` threads: kBatchRows, but fewer with many
+  // threads, so that at least 8 batches a thread keep the threads busy alike to the end.
+  static int batchRows(int threads) { return std::clamp(kRows / (8 * threads), 1, kBatchRows); }
+
   std::span<int16_t, kColumns> rowCounts(int row) const {
     return counts_.subspan(static_cast<std::size_t>(row) * kColumns).first<kColumns>();
   }
@@ -109,7 +113,7 @@ class PictureJob {
   const int16_t depth_;
   const RowKernel rowKernel_;    // used when there is no rows kernel
   const RowsKernel rowsKernel_;  // or nullptr
-  const int batchRows_;          // rows taken at a time
+  const int batchRows_;          // rows taken at a time, 1..kBatchRows
   const PictureCounts counts_;
   std::atomic<int>* const rowsDone_;
   std::atomic<int> nextRow_{0};
@@ -125,12 +129,13 @@ class PictureJob {
 void runPictureJob(Services& services, View& view, const Complex& z0, int16_t depth, RowKernel rowKernel,
                    RowsKernel rowsKernel, PictureCounts counts, int threads, std::atomic<int>* rowsDone) {
   deriveStep(view);
-  PictureJob job(services, view, z0, depth, rowKernel, rowsKernel, counts, rowsDone);
+  const int threadCount = std::clamp(threads, 1, int{kRows});
+  PictureJob job(services, view, z0, depth, rowKernel, rowsKernel, counts, threadCount, rowsDone);
   {
     // Declared after the job, so they are joined before it goes, also when a thread
     // cannot be started.
     std::vector<std::jthread> helpers;
-    const int helperCount = std::clamp(threads, 1, int{kRows}) - 1;
+    const int helperCount = threadCount - 1;
     helpers.reserve(static_cast<std::size_t>(helperCount));
     try {
       for (int i = 0; i < helperCount; ++i) helpers.emplace_back([&job] { job.work(false); });

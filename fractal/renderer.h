@@ -64,7 +64,8 @@ void renderPictureOnThreads(Services& services, View& view, const Complex& z0, i
 // The most rows a thread takes at a time with a RowsKernel.
 inline constexpr int kBatchRows = 16;
 
-// As above, but each thread takes up to kBatchRows consecutive rows at a time (fewer at
+// As above, but each thread takes up to kBatchRows consecutive rows at a time (fewer with
+// many threads, where the rows' unequal cost would leave threads idle at the end, and at
 // the bottom) and computes them with the rows kernel, calling it again with the rest
 // while it completes fewer; each row is ready, counted and can be plotted as soon as a
 // call has completed it. A failing row is the first one of its call, as the kernel
