@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/binary32_kernel.h"
+#include "app/program.h"
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
 #include "fractal/kernel_registry.h"
@@ -38,9 +39,7 @@ constexpr View kFirstView{-0x1.666666p+1f, 0x1.666666p+1f, 0x1.0cccccp+1f, 0};
 View firstWindow(const Complex& z0) {
   Complex t;
   complexMul(z0, z0, t);
-  return {storeRounded(static_cast<long double>(kFirstView.xMin) - t.re),
-          storeRounded(static_cast<long double>(kFirstView.xMax) - t.re),
-          storeRounded(static_cast<long double>(kFirstView.yMax) - t.im), 0};
+  return firstView(t);
 }
 
 // centre (x, y), width w, 4 : 3

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/program.h"
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
 #include "fractal/kernel_registry.h"
@@ -81,9 +82,7 @@ std::string mismatches(const std::vector<int16_t>& counts, const std::vector<int
 View firstWindow(const Complex& z0) {
   Complex t;
   complexMul(z0, z0, t);
-  return {storeRounded(static_cast<long double>(kFirstView.xMin) - t.re),
-          storeRounded(static_cast<long double>(kFirstView.xMax) - t.re),
-          storeRounded(static_cast<long double>(kFirstView.yMax) - t.im), 0};
+  return firstView(t);
 }
 
 // A window of the given width whose top-left corner is (left, top).
