@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   tmux xvfb xdotool imagemagick x11-utils locales libx11-dev
+  dpkg-dev lintian mandoc groff-base man-db file
 )
 
 missing=()
