@@ -1,6 +1,9 @@
 #include "app/program.h"
 
 #include <array>
+#include <string_view>
+
+#include "app/window_title.h"
 
 namespace apfel {
 
@@ -12,6 +15,7 @@ constexpr float kBaseXMax = 2.8f;
 constexpr float kBaseYMax = 2.1f;
 
 constexpr int16_t kPointerInterrupt = 0x33;
+constexpr std::string_view kPlainTitle = "apfel";
 
 void startUp(Services& services, ProgramState& state) {
   fillOverlayBlock(state.overlayBlock);
@@ -49,7 +53,10 @@ View firstView(const Complex& t) {
 void runProgram(Services& services, ProgramState& state, RowKernel kernel) {
   startUp(services, state);
   while (state.running != 0) {
+    // The title tells where the picture on screen lies only once it is complete.
+    services.setWindowTitle(kPlainTitle);
     renderPicture(services, state.view, state.z0, state.depth, kernel);
+    services.setWindowTitle(WindowTitle(state.depth, state.view).text());
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
   }
