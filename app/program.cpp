@@ -1,6 +1,9 @@
 #include "app/program.h"
 
 #include <array>
+#include <string_view>
+
+#include "app/window_title.h"
 
 #include "fractal/renderer.h"
 
@@ -9,6 +12,7 @@ namespace apfel {
 namespace {
 
 constexpr int16_t kPointerInterrupt = 0x33;
+constexpr std::string_view kPlainTitle = "apfel";
 
 void startUp(Services& services, ProgramState& state) {
   fillOverlayBlock(state.overlayBlock);
@@ -38,7 +42,10 @@ void startUp(Services& services, ProgramState& state) {
 void runProgram(Services& services, ProgramState& state, Kernel kernel) {
   startUp(services, state);
   while (state.running != 0) {
+    // The title tells where the picture on screen lies only once it is complete.
+    services.setWindowTitle(kPlainTitle);
     renderPicture(services, state.view, state.z0, state.depth, kernel);
+    services.setWindowTitle(WindowTitle(state.depth, state.view).text());
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
   }
