@@ -84,6 +84,12 @@ class Services {
   // (reset: ax = -1 when present) and 3 (cx = x, dx = y, bit 0 of bx = left button).
   virtual void callInterrupt(int16_t& number, const Registers& in, Registers& out) = 0;
 
+  // Shows the text (ASCII) as the title of the graphics screen's window until the next
+  // call; while the text screen shows it is ignored, and a new graphics screen starts
+  // with the program's name. A backend without a window keeps this default, which does
+  // nothing.
+  virtual void setWindowTitle(std::string_view text) { static_cast<void>(text); }
+
   // Restores the screen mode found at start if it differs, then throws ProgramExit.
   [[noreturn]] virtual void endProgram() = 0;
   // Reports a fatal error at the cursor (line end, message, line end), runs the

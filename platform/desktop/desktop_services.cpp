@@ -150,6 +150,10 @@ void DesktopServices::callInterrupt(int16_t& number, const Registers& in, Regist
   }
 }
 
+void DesktopServices::setWindowTitle(std::string_view text) {
+  if (graphicsShowing()) window_->setTitle(text);
+}
+
 void DesktopServices::endProgram() {
   if (screen_.mode() != Screen::Mode::Text || graphicsShowing()) setTextMode();
   throw ProgramExit{};

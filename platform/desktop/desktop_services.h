@@ -36,6 +36,7 @@ class DesktopServices final : public Services {
   void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
   KeyString readKey() override;
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override;
+  void setWindowTitle(std::string_view text) override;
   [[noreturn]] void endProgram() override;
   [[noreturn]] void reportFatal(std::string_view message) override;
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/window.h"
 
 #include <SDL.h>
+#include <array>
 #include <cstdlib>
 
 #include "platform/palette.h"
@@ -146,5 +147,12 @@ Window::Pointer Window::pointer() const {
 }
 
 void Window::hideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
+
+void Window::setTitle(std::string_view text) {
+  // ASCII is valid UTF-8 as it stands; the library wants it terminated.
+  std::array<char, kMaxTitle + 1> title{};
+  text.copy(title.data(), kMaxTitle);
+  SDL_SetWindowTitle(window_, title.data());
+}
 
 }  // namespace apfel

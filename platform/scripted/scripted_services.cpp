@@ -123,6 +123,8 @@ void ScriptedServices::callInterrupt(int16_t& number, const Registers& in, Regis
   }
 }
 
+void ScriptedServices::setWindowTitle(std::string_view text) { windowTitles.emplace_back(text); }
+
 void ScriptedServices::endProgram() {
   if (screen.mode() != Screen::Mode::Text) setTextMode();
   ended = true;

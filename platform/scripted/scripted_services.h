@@ -47,6 +47,7 @@ class ScriptedServices : public Services {
   Screen screen;
   bool interactive = false;  // whether the closing step waits for a key
 
+  std::vector<std::string> windowTitles;  // every setWindowTitle text, in order
   long plottedPixels = 0;  // plotPixel calls so far
   int beeps = 0;            // keys the line editor refused
   bool ended = false;       // endProgram was reached
@@ -61,6 +62,7 @@ class ScriptedServices : public Services {
   void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
   KeyString readKey() override;
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override;
+  void setWindowTitle(std::string_view text) override;
   [[noreturn]] void endProgram() override;
   [[noreturn]] void reportFatal(std::string_view message) override;
 
