@@ -18,8 +18,6 @@ int main() {
     apfel::DesktopServices services;
     // The fastest exact kernel this processor runs; every kernel gives the same picture.
     return apfel::runApfel(services, state, apfel::bestKernel());
-  } catch (const apfel::ProgramExit&) {
-    return 0;
   } catch (const std::exception& error) {
     // Only a fault of the surroundings gets here (no character conversion, no memory);
     // the terminal has been given back by now.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/dimensions.h"
+
 namespace apfel {
 
 namespace {
@@ -10,8 +12,6 @@ namespace {
 constexpr float kBaseXMin = -2.8f;
 constexpr float kBaseXMax = 2.8f;
 constexpr float kBaseYMax = 2.1f;
-
-constexpr int16_t kPointerInterrupt = 0x33;
 
 void startUp(Services& services, ProgramState& state) {
   fillOverlayBlock(state.overlayBlock);
@@ -54,7 +54,7 @@ void runProgram(Services& services, ProgramState& state, RowKernel kernel) {
                              state.inRegs, state.outRegs});
   }
   services.setTextMode();
-  services.setTextSize(80, 25);
+  services.setTextSize(kTextColumns, kTextRows);
   services.endProgram();
 }
 

@@ -6,11 +6,12 @@
 #include <span>
 
 #include "fractal/complex.h"
+#include "platform/dimensions.h"
 
 namespace apfel {
 
-inline constexpr int kColumns = 640;
-inline constexpr int kRows = 480;
+inline constexpr int kColumns = kScreenWidth;
+inline constexpr int kRows = kScreenHeight;
 
 struct RowRequest {
   Complex z0;
