@@ -33,7 +33,11 @@ DesktopServices::DesktopServices()
 DesktopServices::~DesktopServices() = default;
 
 void DesktopServices::setGraphicsMode() {
-  if (!window_) window_ = std::make_unique<Window>(charset_);
+  if (!window_) {
+    // A driver that draws nowhere cannot show the screen to anybody: no display.
+    if (!Window::displayReachable()) throw FatalError("Illegal function call");
+    window_ = std::make_unique<Window>(charset_);
+  }
   ScreenServices::setGraphicsMode();
   window_->refresh(screen, true);
   pumpWindow();
