@@ -22,8 +22,6 @@ int main(int argc, char** argv) {
   try {
     apfel::DesktopServices services;
     return apfel::runApfel(services, state, options.kernel->kernel);
-  } catch (const apfel::ProgramExit&) {
-    return 0;
   } catch (const std::exception& error) {
     // Only a fault of the surroundings gets here (no character conversion, no memory);
     // the terminal has been given back by now.
