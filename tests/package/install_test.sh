@@ -62,10 +62,12 @@ for notice in "Copyright (c) 2026 The apfel developers" "Permission is hereby gr
   grep -qF "$notice" "$doc/copyright" || fail "copyright file lacks \"$notice\""
 done
 
-# Nothing is looked up in the build or source folder: no library path into them, and the
-# installed program runs from a folder of its own.
+# Nothing is looked up in the build or source folder: no library path, and no path into
+# the source folder (where make puts the build folders) in the programs; the installed
+# program runs from a folder of its own.
 for program in apfel apfel-render; do
   if readelf -d "$root/usr/bin/$program" | grep -E 'RPATH|RUNPATH'; then fail "$program carries a library path"; fi
+  if grep -qaF "$source_dir/" "$root/usr/bin/$program"; then fail "$program names a path in $source_dir"; fi
   if ldd "$root/usr/bin/$program" | grep -F 'not found'; then fail "$program lacks a library"; fi
 done
 picture=(--depth 300 --z0=-0.25,0.125 --zoom 100,60,419,300 --zoom 200,150,520,390)
