@@ -43,8 +43,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == apfel && "$(field Version)" == "$version" ]] || fail "package $(field Package) $(field Version)"
 [[ "$(field Section)" == graphics ]] || fail "section: $(field Section)"
 depends=$(field Depends)
+depended=$(sed 's/, */\n/g' <<<"$depends" | cut -d ' ' -f 1)
 for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
-  [[ ", $depends" == *", $library "* ]] || fail "Depends lacks $library: $depends"
+  grep -qx -- "$library" <<<"$depended" || fail "Depends lacks $library: $depends"
 done
 (($(field Description | wc -l) > 3)) || fail "no long description: $(field Description)"
 
