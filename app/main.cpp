@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   static apfel::ProgramState state;
   try {
     apfel::DesktopServices services;
-    return apfel::runApfel(services, state, options.kernel->row);
+    return apfel::runApfel(services, state, options.kernel->kernel);
   } catch (const apfel::ProgramExit&) {
     return 0;
   } catch (const std::exception& error) {

@@ -5,14 +5,11 @@
 
 #include "app/window_title.h"
 
+#include "fractal/renderer.h"
+
 namespace apfel {
 
 namespace {
-
-// The base window before the shift by -z0^2: binary32 constants -2.8, 2.8 and 2.1.
-constexpr float kBaseXMin = -2.8f;
-constexpr float kBaseXMax = 2.8f;
-constexpr float kBaseYMax = 2.1f;
 
 constexpr int16_t kPointerInterrupt = 0x33;
 constexpr std::string_view kPlainTitle = "apfel";
@@ -42,15 +39,7 @@ void startUp(Services& services, ProgramState& state) {
 
 }  // namespace
 
-View firstView(const Complex& t) {
-  View view;
-  view.xMin = storeRounded(static_cast<long double>(kBaseXMin) - t.re);
-  view.xMax = storeRounded(static_cast<long double>(kBaseXMax) - t.re);
-  view.yMax = storeRounded(static_cast<long double>(kBaseYMax) - t.im);
-  return view;
-}
-
-void runProgram(Services& services, ProgramState& state, RowKernel kernel) {
+void runProgram(Services& services, ProgramState& state, Kernel kernel) {
   startUp(services, state);
   while (state.running != 0) {
     // The title tells where the picture on screen lies only once it is complete.
@@ -65,7 +54,7 @@ void runProgram(Services& services, ProgramState& state, RowKernel kernel) {
   services.endProgram();
 }
 
-int runApfel(Services& services, ProgramState& state, RowKernel kernel) {
+int runApfel(Services& services, ProgramState& state, Kernel kernel) {
   try {
     runProgram(services, state, kernel);
   } catch (const ProgramExit&) {

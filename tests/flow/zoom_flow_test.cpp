@@ -11,6 +11,7 @@
 
 #include "app/program.h"
 #include "app/window_title.h"
+#include "fractal/renderer.h"
 #include "platform/scripted/scripted_services.h"
 #include "zoom/zoom_phase.h"
 
