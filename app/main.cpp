@@ -25,8 +25,6 @@ int main(int argc, char** argv) {
     apfel::PictureThreads threads(options.threads);
     apfel::DesktopServices services;
     return apfel::runApfel(services, state, options.kernel->kernel, &threads);
-  } catch (const apfel::ProgramExit&) {
-    return 0;
   } catch (const std::exception& error) {
     // Only a fault of the surroundings gets here (no character conversion, no memory);
     // the terminal has been given back by now.

@@ -4,14 +4,13 @@
 #include <string_view>
 
 #include "app/window_title.h"
-
 #include "fractal/renderer.h"
+#include "platform/dimensions.h"
 
 namespace apfel {
 
 namespace {
 
-constexpr int16_t kPointerInterrupt = 0x33;
 constexpr std::string_view kPlainTitle = "apfel";
 
 void startUp(Services& services, ProgramState& state) {
@@ -54,7 +53,7 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureT
                              state.inRegs, state.outRegs});
   }
   services.setTextMode();
-  services.setTextSize(80, 25);
+  services.setTextSize(kTextColumns, kTextRows);
   services.endProgram();
 }
 

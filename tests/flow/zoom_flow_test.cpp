@@ -42,7 +42,7 @@ class ObservedServices : public ScriptedServices {
     ScriptedServices::plotPixel(x, y, colour);
   }
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
-    if (number == 0x33 && in.ax == 3) polled_ = true;
+    if (number == kPointerInterrupt && in.ax == kPointerStatus) polled_ = true;
     ScriptedServices::callInterrupt(number, in, out);
   }
 
