@@ -20,8 +20,11 @@ int main(int argc, char** argv) {
   // The program-wide state: one instance, zero at start.
   static apfel::ProgramState state;
   try {
+    // Started at the first picture, parked while the zoom phase waits; declared before the
+    // services, so they are stopped and joined after the terminal has been given back.
+    apfel::PictureThreads threads(options.threads);
     apfel::DesktopServices services;
-    return apfel::runApfel(services, state, options.kernel->kernel);
+    return apfel::runApfel(services, state, options.kernel->kernel, &threads);
   } catch (const std::exception& error) {
     // Only a fault of the surroundings gets here (no character conversion, no memory);
     // the terminal has been given back by now.

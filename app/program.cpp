@@ -38,12 +38,16 @@ void startUp(Services& services, ProgramState& state) {
 
 }  // namespace
 
-void runProgram(Services& services, ProgramState& state, Kernel kernel) {
+void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads) {
   startUp(services, state);
   while (state.running != 0) {
     // The title tells where the picture on screen lies only once it is complete.
     services.setWindowTitle(kPlainTitle);
-    renderPicture(services, state.view, state.z0, state.depth, kernel);
+    if (threads != nullptr) {
+      threads->render(services, state.view, state.z0, state.depth, kernel);
+    } else {
+      renderPicture(services, state.view, state.z0, state.depth, kernel);
+    }
     services.setWindowTitle(WindowTitle(state.depth, state.view).text());
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
@@ -53,9 +57,9 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel) {
   services.endProgram();
 }
 
-int runApfel(Services& services, ProgramState& state, Kernel kernel) {
+int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads) {
   try {
-    runProgram(services, state, kernel);
+    runProgram(services, state, kernel, threads);
   } catch (const ProgramExit&) {
   } catch (const FatalError& error) {
     try {
