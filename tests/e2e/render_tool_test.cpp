@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "apfel_version.h"
 #include "platform/palette.h"
 
 extern char** environ;
@@ -49,7 +50,8 @@ struct PngContents {
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colourType = 0;
   std::vector<png_color> palette;
-  std::vector<uint8_t> pixels;  // read only when the header is 640 x 480, 8-bit indexed
+  std::vector<uint8_t> pixels;  // read only when the header is 8-bit indexed
+  std::vector<std::pair<std::string, std::string>> text;  // key, text
 };
 
 // libpng reports errors by longjmp: nothing with a destructor lives in this function.
@@ -68,13 +70,47 @@ bool readPng(std::FILE* file, PngContents& contents) {
   png_colorp palette = nullptr;
   int entries = 0;
   if (png_get_PLTE(png, info, &palette, &entries) != 0) contents.palette.assign(palette, palette + entries);
-  if (contents.width == 640 && contents.height == 480 && contents.bitDepth == 8 &&
-      contents.colourType == PNG_COLOR_TYPE_PALETTE) {
-    contents.pixels.resize(kPixels);
-    for (std::size_t y = 0; y < 480; ++y) png_read_row(png, contents.pixels.data() + y * 640, nullptr);
+  png_textp text = nullptr;
+  int count = 0;
+  png_get_text(png, info, &text, &count);
+  for (int i = 0; i < count; ++i) contents.text.emplace_back(text[i].key, std::string(text[i].text, text[i].text_length));
+  if (contents.bitDepth == 8 && contents.colourType == PNG_COLOR_TYPE_PALETTE) {
+    contents.pixels.resize(std::size_t{contents.width} * contents.height);
+    for (std::size_t y = 0; y < contents.height; ++y) {
+      png_read_row(png, contents.pixels.data() + y * contents.width, nullptr);
+    }
     png_read_end(png, nullptr);
   }
   png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// A 640 x 480 indexed PNG as another program writes it, with these text chunks.
+bool writeForeignPng(std::FILE* file, const std::vector<std::pair<std::string, std::string>>& text) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::array<png_color, 16> palette{};
+  png_set_PLTE(png, info, palette.data(), 16);
+  std::array<png_text, 4> chunks{};
+  for (std::size_t i = 0; i < text.size() && i < chunks.size(); ++i) {
+    chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    chunks[i].key = const_cast<char*>(text[i].first.c_str());
+    chunks[i].text = const_cast<char*>(text[i].second.c_str());
+  }
+  png_set_text(png, info, chunks.data(), static_cast<int>(std::min(text.size(), chunks.size())));
+  png_write_info(png, info);
+  std::array<uint8_t, 640> row{};
+  for (int y = 0; y < 480; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
   return true;
 }
 
@@ -95,7 +131,8 @@ class RenderTool : public ::testing::Test {
   // Starts the tool with stdin on /dev/null, stdout and stderr into files; stderr goes to
   // errFd instead when one is given. Returns 0 when the process cannot be started.
   pid_t start(const std::vector<std::string>& args, int errFd = -1) const {
-    std::vector<std::string> words{APFEL_RENDER_BINARY};
+    std::vector<std::string> words = wrapper;
+    words.push_back(APFEL_RENDER_BINARY);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -136,6 +173,26 @@ class RenderTool : public ::testing::Test {
 
   RunResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
+  PngContents loadPng(const fs::path& path) const {
+    PngContents contents;
+    std::FILE* png = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(png, nullptr) << path;
+    if (png == nullptr) return contents;
+    EXPECT_TRUE(readPng(png, contents)) << path;
+    std::fclose(png);
+    return contents;
+  }
+
+  // The names in the test's folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) result.push_back(entry.path().filename());
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  // Words put before the tool's path: a program that starts it.
+  std::vector<std::string> wrapper;
   fs::path dir_;
 };
 
@@ -522,6 +579,173 @@ TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
   EXPECT_GE(segments, 1u);
   const std::string last = bar.substr(bar.rfind('\r') + 1);
   EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
+}
+
+// A write that fails on the way (here the file size limit, as on a full disk) leaves the
+// file of an earlier run as it was, and no temporary file behind.
+TEST_F(RenderTool, FailedExportLeavesThePreviousFileUntouched) {
+  for (const char* option : {"--png", "--raw"}) {
+    SCOPED_TRACE(option);
+    const fs::path target = file("keep");
+    wrapper.clear();
+    ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", option, target.string()}).status, 0);
+    const std::string before = readFile(target);
+    ASSERT_GT(before.size(), 4096u);
+    // The 4 KiB limit lets the file be created and fail part of the way through.
+    wrapper = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""};
+    const RunResult failed = run({"--depth", "60", "--z0", "0,0", option, target.string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("cannot write " + target.string()), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out, "");
+    EXPECT_TRUE(readFile(target) == before) << "the earlier file is changed";
+    EXPECT_EQ(names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
+    wrapper.clear();
+    // Without the limit the same run replaces it.
+    ASSERT_EQ(run({"--depth", "60", "--z0", "0,0", option, target.string()}).status, 0);
+    EXPECT_FALSE(readFile(target) == before);
+    EXPECT_EQ(names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
+    fs::remove(target);
+  }
+}
+
+TEST_F(RenderTool, EmptyFileNamesAreBadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--png", ""},
+      {"--raw", ""},
+      {"--raw", "", "--png", "p.png"},
+      {"--png", "p.png", "--raw", ""},
+  };
+  for (const std::vector<std::string>& outputs : cases) {
+    std::string shown;
+    for (const std::string& arg : outputs) shown += " '" + arg + "'";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> args{"--depth", "1", "--z0", "0,0"};
+    for (const std::string& arg : outputs) args.push_back(arg == "p.png" ? file("p.png").string() : arg);
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("empty file name"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(file("p.png")));
+  }
+}
+
+// The tool's whole numbers take a sign as the dialogue's do.
+TEST_F(RenderTool, IntegersTakeALeadingPlus) {
+  const RunResult plain = run({"--depth", "30", "--z0", "0,0", "--zoom", "100,60,419,300", "--threads", "2"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const RunResult plus =
+      run({"--depth", "+30", "--z0", "+0,+0", "--zoom", "+100,+60,+419,+300", "--threads", "+2", "--scale", "+1"});
+  EXPECT_EQ(plus.status, 0) << plus.err;
+  EXPECT_EQ(plus.out, plain.out);
+  EXPECT_EQ(run({"--depth", "30", "--z0", "0,0", "--zoom", "-0,+0,419,300"}).status, 0);
+  for (const char* zoom : {"++1,2,3,4", "+-1,2,3,4", "-+1,2,3,4", "+ 1,2,3,4", "+,2,3,4", "1,2,3,+"}) {
+    SCOPED_TRACE(zoom);
+    EXPECT_EQ(run({"--depth", "30", "--z0", "0,0", "--zoom", zoom}).status, 2);
+  }
+  for (const char* threads : {"++2", "+", "+-2", "2x"}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(run({"--depth", "30", "--z0", "0,0", "--threads", threads}).status, 2);
+  }
+}
+
+std::string chunk(const PngContents& png, const std::string& key) {
+  for (const auto& [name, text] : png.text) {
+    if (name == key) return text;
+  }
+  return "(no " + key + " chunk)";
+}
+
+// The PNG names the program, the arguments that reproduce it (z0 with as many digits as
+// its binary32 values need, up to nine) and its window; --from renders it again bit for
+// bit, and zooms given after it go on from its last picture.
+TEST_F(RenderTool, PngCarriesItsRecipeAndFromRendersItAgain) {
+  struct Case {
+    std::vector<std::string> picture;
+    std::string recipe;
+  };
+  const Case cases[] = {
+      {{"--depth", "200", "--z0", "0,0", "--zoom", "288,115,328,145", "--zoom", "300,225,340,255"},
+       "--depth 200 --z0 0,0 --zoom 288,115,328,145 --zoom 300,225,340,255"},
+      // Both parts need nine digits; the corners are kept as given.
+      {{"--depth", "+120", "--z0", "-0.100309074,0.114055455", "--zoom", "419,300,100,60"},
+       "--depth 120 --z0 -0.100309074,0.114055455 --zoom 419,300,100,60"},
+      {{"--depth", "-7", "--z0", "1.8477591E9,-0.7"}, "--depth -7 --z0 1.8477591e+09,-0.7"},
+      {{"--depth", "3", "--z0", "-0,1E-45"}, "--depth 3 --z0 -0,1e-45"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    std::vector<std::string> args = c.picture;
+    args.insert(args.end(), {"--png", file("a.png").string(), "--raw", file("a.raw").string()});
+    const RunResult first = run(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const PngContents png = loadPng(file("a.png"));
+    EXPECT_EQ(chunk(png, "Software"), std::string("apfel ") + apfel::kVersion);
+    EXPECT_EQ(chunk(png, "apfel"), c.recipe);
+    EXPECT_EQ(chunk(png, "View"), first.out);
+    const std::string raw = readFile(file("a.raw"));
+    EXPECT_TRUE(png.pixels == std::vector<uint8_t>(raw.begin(), raw.end()));
+
+    const RunResult again = run({"--from", file("a.png").string(), "--png", file("b.png").string(), "--raw",
+                                 file("b.raw").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_TRUE(readFile(file("b.raw")) == readFile(file("a.raw")));
+    EXPECT_EQ(chunk(loadPng(file("b.png")), "apfel"), c.recipe);
+  }
+  // Further zooms follow the recipe's.
+  ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--png", file("z.png").string()}).status,
+            0);
+  const RunResult direct =
+      run({"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--zoom", "1,2,300,200", "--raw",
+           file("d.raw").string()});
+  const RunResult from = run({"--from", file("z.png").string(), "--zoom", "1,2,300,200", "--raw", file("f.raw").string(),
+                              "--png", file("f.png").string()});
+  ASSERT_EQ(from.status, 0) << from.err;
+  EXPECT_EQ(from.out, direct.out);
+  EXPECT_TRUE(readFile(file("f.raw")) == readFile(file("d.raw")));
+  EXPECT_EQ(chunk(loadPng(file("f.png")), "apfel"), "--depth 50 --z0 0,0 --zoom 100,60,419,300 --zoom 1,2,300,200");
+}
+
+TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
+  const auto foreign = [this](const char* name, std::vector<std::pair<std::string, std::string>> text) {
+    std::FILE* out = std::fopen(file(name).c_str(), "wb");
+    EXPECT_TRUE(out != nullptr && writeForeignPng(out, text));
+    if (out != nullptr) std::fclose(out);
+    return file(name).string();
+  };
+  ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", "--png", file("good.png").string()}).status, 0);
+  std::string damaged = readFile(file("good.png"));
+  const std::size_t recipe = damaged.find("--depth 50");
+  ASSERT_NE(recipe, std::string::npos);
+  damaged[recipe + 8] = '6';  // its checksum no longer matches
+  std::ofstream(file("damaged.png"), std::ios::binary) << damaged;
+  std::ofstream(file("text.png")) << "--depth 50 --z0 0,0\n";
+
+  const std::vector<std::string> sources = {
+      foreign("plain.png", {}),
+      foreign("other.png", {{"Software", "another program"}, {"Comment", "--depth 50 --z0 0,0"}}),
+      foreign("short.png", {{"apfel", "--depth 50 --z0 1"}}),
+      foreign("off.png", {{"apfel", "--depth 50 --z0 0,0 --zoom 640,0,0,0"}}),
+      foreign("order.png", {{"apfel", "--z0 0,0 --depth 50"}}),
+      foreign("extra.png", {{"apfel", "--depth 50 --z0 0,0 --png x.png"}}),
+      foreign("blanks.png", {{"apfel", "--depth 50  --z0 0,0"}}),
+      foreign("scale.png", {{"apfel", "--depth 50 --z0 0,0 --scale 17"}}),
+      file("damaged.png").string(),
+      file("text.png").string(),
+      file("missing.png").string(),
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const RunResult result = run({"--from", source, "--raw", file("out.raw").string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--from"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(file("out.raw")));
+  }
+  // The recipe gives depth and z0: naming them again is a contradiction.
+  EXPECT_EQ(run({"--from", file("good.png").string(), "--depth", "50"}).status, 2);
+  EXPECT_EQ(run({"--from", file("good.png").string(), "--z0", "0,0"}).status, 2);
+  EXPECT_EQ(run({"--from", file("good.png").string()}).status, 0);
 }
 
 }  // namespace

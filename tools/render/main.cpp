@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "output/recipe.h"
 #include "platform/services.h"
 #include "tools/render/headless_services.h"
 #include "tools/render/picture_output.h"
@@ -27,9 +28,9 @@ int run(const apfel::RenderOptions& options) {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   progress.finish();
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
-  const auto pixels = services->screen.pixels();
-  if (!options.pngPath.empty()) apfel::writePng(options.pngPath, pixels);
-  if (!options.rawPath.empty()) apfel::writeRaw(options.rawPath, pixels);
+  apfel::OutputFiles files(options, apfel::Screen::kWidth, apfel::Screen::kHeight, view);
+  for (int y = 0; y < apfel::Screen::kHeight; ++y) files.writeRow(services->screen.row(y));
+  files.commit();
   std::fputs(apfel::formatView(view).c_str(), stdout);
   return std::fflush(stdout) == 0 ? apfel::kExitOk : apfel::kExitFatal;
 }

@@ -9,18 +9,15 @@
 
 #include "fractal/complex.h"
 #include "fractal/kernel_registry.h"
+#include "output/recipe.h"
 
 namespace apfel {
-
-// Two opposite corners of a zoom frame in screen pixels, in the order they were chosen.
-struct ZoomFrame {
-  int16_t xa = 0, ya = 0, xb = 0, yb = 0;
-};
 
 struct RenderOptions {
   int16_t depth = 0;
   Complex z0;
   std::vector<ZoomFrame> zooms;  // applied in order, one picture after each
+  int scale = 1;  // the last picture at 640 * scale x 480 * scale pixels, 1..kMaxScale
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
   const KernelInfo* kernel = nullptr;  // computes the rows; parseCommandLine sets the "auto" one
