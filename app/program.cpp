@@ -46,10 +46,11 @@ View firstView(const Complex& t) {
   return view;
 }
 
-void runProgram(Services& services, ProgramState& state, RowKernel kernel) {
+void runProgram(Services& services, ProgramState& state, RowKernel kernel, PictureObserver* observer) {
   startUp(services, state);
   while (state.running != 0) {
     renderPicture(services, state.view, state.z0, state.depth, kernel);
+    if (observer != nullptr) observer->pictureComplete(state);
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
   }
@@ -58,9 +59,9 @@ void runProgram(Services& services, ProgramState& state, RowKernel kernel) {
   services.endProgram();
 }
 
-int runApfel(Services& services, ProgramState& state, RowKernel kernel) {
+int runApfel(Services& services, ProgramState& state, RowKernel kernel, PictureObserver* observer) {
   try {
-    runProgram(services, state, kernel);
+    runProgram(services, state, kernel, observer);
   } catch (const ProgramExit&) {
   } catch (const FatalError& error) {
     try {

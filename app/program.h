@@ -26,15 +26,27 @@ struct ProgramState {
   ZoomCorners corners;
 };
 
+// Told of every picture once it is complete, before its zoom phase starts.
+class PictureObserver {
+ public:
+  virtual ~PictureObserver() = default;
+  // The state holds the picture's View (step included) and, from the second picture on,
+  // the corners of the zoom that led to it. Returns quickly: the zoom phase waits.
+  virtual void pictureComplete(const ProgramState& state) = 0;
+};
+
 // The first window, 5.6 x 4.2 around the origin shifted by -t (t = z0^2).
 View firstView(const Complex& t);
 
 // Runs the whole program on the services; returns only by exception (ProgramExit or
-// FatalError). The kernel computes the picture rows.
-void runProgram(Services& services, ProgramState& state, RowKernel kernel = referenceRow);
+// FatalError). The kernel computes the picture rows; the observer, if given, is told of
+// each complete picture.
+void runProgram(Services& services, ProgramState& state, RowKernel kernel = referenceRow,
+                PictureObserver* observer = nullptr);
 
 // The entry's frame around runProgram: reports a fatal error through the services and
 // returns the exit code, always 0.
-int runApfel(Services& services, ProgramState& state, RowKernel kernel = referenceRow);
+int runApfel(Services& services, ProgramState& state, RowKernel kernel = referenceRow,
+             PictureObserver* observer = nullptr);
 
 }  // namespace apfel

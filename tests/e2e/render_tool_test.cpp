@@ -24,12 +24,17 @@
 
 #include "apfel_version.h"
 #include "platform/palette.h"
+#include "tests/support/png_reading.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using apfel::testing::loadPng;
+using apfel::testing::PngContents;
+using apfel::testing::pngText;
+using apfel::testing::readPng;
 
 constexpr std::size_t kPixels = 640 * 480;
 
@@ -44,45 +49,6 @@ std::string readFile(const fs::path& path) {
   std::ostringstream contents;
   contents << file.rdbuf();
   return contents.str();
-}
-
-struct PngContents {
-  png_uint_32 width = 0, height = 0;
-  int bitDepth = 0, colourType = 0;
-  std::vector<png_color> palette;
-  std::vector<uint8_t> pixels;  // read only when the header is 8-bit indexed
-  std::vector<std::pair<std::string, std::string>> text;  // key, text
-};
-
-// libpng reports errors by longjmp: nothing with a destructor lives in this function.
-bool readPng(std::FILE* file, PngContents& contents) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &contents.width, &contents.height, &contents.bitDepth, &contents.colourType, nullptr,
-               nullptr, nullptr);
-  png_colorp palette = nullptr;
-  int entries = 0;
-  if (png_get_PLTE(png, info, &palette, &entries) != 0) contents.palette.assign(palette, palette + entries);
-  png_textp text = nullptr;
-  int count = 0;
-  png_get_text(png, info, &text, &count);
-  for (int i = 0; i < count; ++i) contents.text.emplace_back(text[i].key, std::string(text[i].text, text[i].text_length));
-  if (contents.bitDepth == 8 && contents.colourType == PNG_COLOR_TYPE_PALETTE) {
-    contents.pixels.resize(std::size_t{contents.width} * contents.height);
-    for (std::size_t y = 0; y < contents.height; ++y) {
-      png_read_row(png, contents.pixels.data() + y * contents.width, nullptr);
-    }
-    png_read_end(png, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
 }
 
 // A 640 x 480 indexed PNG as another program writes it, with these text chunks.
@@ -172,16 +138,6 @@ class RenderTool : public ::testing::Test {
   }
 
   RunResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
-
-  PngContents loadPng(const fs::path& path) const {
-    PngContents contents;
-    std::FILE* png = std::fopen(path.c_str(), "rb");
-    EXPECT_NE(png, nullptr) << path;
-    if (png == nullptr) return contents;
-    EXPECT_TRUE(readPng(png, contents)) << path;
-    std::fclose(png);
-    return contents;
-  }
 
   // The names in the test's folder, sorted.
   std::vector<std::string> names() const {
@@ -648,13 +604,6 @@ TEST_F(RenderTool, IntegersTakeALeadingPlus) {
   }
 }
 
-std::string chunk(const PngContents& png, const std::string& key) {
-  for (const auto& [name, text] : png.text) {
-    if (name == key) return text;
-  }
-  return "(no " + key + " chunk)";
-}
-
 // The PNG names the program, the arguments that reproduce it (z0 with as many digits as
 // its binary32 values need, up to nine) and its window; --from renders it again bit for
 // bit, and zooms given after it go on from its last picture.
@@ -679,9 +628,9 @@ TEST_F(RenderTool, PngCarriesItsRecipeAndFromRendersItAgain) {
     const RunResult first = run(args);
     ASSERT_EQ(first.status, 0) << first.err;
     const PngContents png = loadPng(file("a.png"));
-    EXPECT_EQ(chunk(png, "Software"), std::string("apfel ") + apfel::kVersion);
-    EXPECT_EQ(chunk(png, "apfel"), c.recipe);
-    EXPECT_EQ(chunk(png, "View"), first.out);
+    EXPECT_EQ(pngText(png, "Software"), std::string("apfel ") + apfel::kVersion);
+    EXPECT_EQ(pngText(png, "apfel"), c.recipe);
+    EXPECT_EQ(pngText(png, "View"), first.out);
     const std::string raw = readFile(file("a.raw"));
     EXPECT_TRUE(png.pixels == std::vector<uint8_t>(raw.begin(), raw.end()));
 
@@ -690,7 +639,7 @@ TEST_F(RenderTool, PngCarriesItsRecipeAndFromRendersItAgain) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, first.out);
     EXPECT_TRUE(readFile(file("b.raw")) == readFile(file("a.raw")));
-    EXPECT_EQ(chunk(loadPng(file("b.png")), "apfel"), c.recipe);
+    EXPECT_EQ(pngText(loadPng(file("b.png")), "apfel"), c.recipe);
   }
   // Further zooms follow the recipe's.
   ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--png", file("z.png").string()}).status,
@@ -703,7 +652,7 @@ TEST_F(RenderTool, PngCarriesItsRecipeAndFromRendersItAgain) {
   ASSERT_EQ(from.status, 0) << from.err;
   EXPECT_EQ(from.out, direct.out);
   EXPECT_TRUE(readFile(file("f.raw")) == readFile(file("d.raw")));
-  EXPECT_EQ(chunk(loadPng(file("f.png")), "apfel"), "--depth 50 --z0 0,0 --zoom 100,60,419,300 --zoom 1,2,300,200");
+  EXPECT_EQ(pngText(loadPng(file("f.png")), "apfel"), "--depth 50 --z0 0,0 --zoom 100,60,419,300 --zoom 1,2,300,200");
 }
 
 TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
