@@ -2,14 +2,11 @@
 
 #include <array>
 
+#include "fractal/renderer.h"
+
 namespace apfel {
 
 namespace {
-
-// The base window before the shift by -z0^2: binary32 constants -2.8, 2.8 and 2.1.
-constexpr float kBaseXMin = -2.8f;
-constexpr float kBaseXMax = 2.8f;
-constexpr float kBaseYMax = 2.1f;
 
 constexpr int16_t kPointerInterrupt = 0x33;
 
@@ -38,15 +35,7 @@ void startUp(Services& services, ProgramState& state) {
 
 }  // namespace
 
-View firstView(const Complex& t) {
-  View view;
-  view.xMin = storeRounded(static_cast<long double>(kBaseXMin) - t.re);
-  view.xMax = storeRounded(static_cast<long double>(kBaseXMax) - t.re);
-  view.yMax = storeRounded(static_cast<long double>(kBaseYMax) - t.im);
-  return view;
-}
-
-void runProgram(Services& services, ProgramState& state, RowKernel kernel, PictureObserver* observer) {
+void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureObserver* observer) {
   startUp(services, state);
   while (state.running != 0) {
     renderPicture(services, state.view, state.z0, state.depth, kernel);
@@ -59,7 +48,7 @@ void runProgram(Services& services, ProgramState& state, RowKernel kernel, Pictu
   services.endProgram();
 }
 
-int runApfel(Services& services, ProgramState& state, RowKernel kernel, PictureObserver* observer) {
+int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureObserver* observer) {
   try {
     runProgram(services, state, kernel, observer);
   } catch (const ProgramExit&) {

@@ -6,7 +6,7 @@
 
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
-#include "fractal/renderer.h"
+#include "fractal/view.h"
 #include "platform/services.h"
 #include "zoom/overlay.h"
 #include "zoom/zoom_phase.h"
@@ -35,18 +35,15 @@ class PictureObserver {
   virtual void pictureComplete(const ProgramState& state) = 0;
 };
 
-// The first window, 5.6 x 4.2 around the origin shifted by -t (t = z0^2).
-View firstView(const Complex& t);
-
 // Runs the whole program on the services; returns only by exception (ProgramExit or
 // FatalError). The kernel computes the picture rows; the observer, if given, is told of
 // each complete picture.
-void runProgram(Services& services, ProgramState& state, RowKernel kernel = referenceRow,
+void runProgram(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
                 PictureObserver* observer = nullptr);
 
 // The entry's frame around runProgram: reports a fatal error through the services and
 // returns the exit code, always 0.
-int runApfel(Services& services, ProgramState& state, RowKernel kernel = referenceRow,
+int runApfel(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
              PictureObserver* observer = nullptr);
 
 }  // namespace apfel

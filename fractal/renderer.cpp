@@ -13,36 +13,43 @@ namespace apfel {
 
 namespace {
 
-// What the threads of one picture share. Rows are handed out in order, one at a time for a
-// row kernel, in batches for a rows kernel, and before each kernel call a thread stops if
-// a row above the next one it would compute has failed. So every row above a failing one
+// What the threads of one picture share. Rows are handed out in order, in batches, and
+// before each kernel call a thread stops if a row above the next one it would compute has
+// failed. So every row above a failing one
 // has been taken and is computed to its end: the lowest failing row is the one a single
 // thread meets.
 class PictureJob {
  public:
-  PictureJob(Services& services, const View& view, const Complex& z0, int16_t depth, RowKernel rowKernel,
-             RowsKernel rowsKernel, PictureCounts counts, int threads, std::atomic<int>* rowsDone)
-      : services_(services), view_(view), z0_(z0), depth_(depth), rowKernel_(rowKernel), rowsKernel_(rowsKernel),
-        batchRows_(rowsKernel != nullptr ? batchRows(threads) : 1), counts_(counts), rowsDone_(rowsDone) {}
+  PictureJob(Services& services, const View& view, const Complex& z0, int16_t depth, Kernel kernel,
+             PictureCounts counts, int threads, std::atomic<int>* rowsDone)
+      : services_(services), depth_(depth), kernel_(kernel), batchRows_(batchRows(threads)), counts_(counts),
+        rowsDone_(rowsDone) {
+    // A row whose c.im overflows fails as the row itself would; no row below it is
+    // computed.
+    for (int row = 0; row < kRows; ++row) {
+      try {
+        rowsIm_[static_cast<std::size_t>(row)] = rowImaginary(view, static_cast<int16_t>(row));
+      } catch (...) {
+        badRow_ = row;
+        badRowError_ = std::current_exception();
+        break;
+      }
+    }
+    picture_ = rowsRequest(view, z0, depth, {});
+  }
 
   // Computes rows until none is left or a row above the next one has failed; the calling
   // thread plots too. Only plotting can throw from here.
   void work(bool plotting) {
-    std::array<RowRequest, kBatchRows> requests;
     for (;;) {
       const int first = nextRow_.fetch_add(batchRows_, std::memory_order_relaxed);
       if (first >= kRows) return;
       const int end = std::min(first + batchRows_, int{kRows});
-      for (int row = first; row < end; ++row) {
-        requests[static_cast<std::size_t>(row - first)] = rowRequest(view_, z0_, depth_, static_cast<int16_t>(row));
-      }
       for (int row = first; row < end;) {
         if (row >= firstFailing_.load(std::memory_order_relaxed)) return;
         int completed = 0;
         try {
-          completed = compute(std::span(requests).subspan(static_cast<std::size_t>(row - first),
-                                                          static_cast<std::size_t>(end - row)),
-                              row);
+          completed = compute(row, end);
         } catch (...) {
           fail(row, std::current_exception());
           return;
@@ -82,14 +89,16 @@ class PictureJob {
     return counts_.subspan(static_cast<std::size_t>(row) * kColumns).first<kColumns>();
   }
 
-  // Computes rows from `row` on, as many as the kernel completes in one call (at least 1).
-  int compute(std::span<const RowRequest> requests, int row) const {
-    if (rowsKernel_ == nullptr) {
-      rowKernel_(requests.front(), rowCounts(row));
-      return 1;
-    }
-    return rowsKernel_(requests, counts_.subspan(static_cast<std::size_t>(row) * kColumns,
-                                                 requests.size() * std::size_t{kColumns}));
+  // Computes rows from `row` on before `end`, as many as the kernel completes in one call
+  // (at least 1).
+  int compute(int row, int end) const {
+    if (row >= badRow_) std::rethrow_exception(badRowError_);
+    end = std::min(end, badRow_);
+    const auto first = static_cast<std::size_t>(row);
+    const auto rows = static_cast<std::size_t>(end - row);
+    RowsRequest request = picture_;
+    request.rowsIm = std::span(rowsIm_).subspan(first, rows);
+    return kernel_(request, counts_.subspan(first * kColumns, rows * kColumns));
   }
 
   void lowerFirstFailing(int row) noexcept {
@@ -108,12 +117,13 @@ class PictureJob {
   }
 
   Services& services_;
-  const View& view_;
-  const Complex& z0_;
   const int16_t depth_;
-  const RowKernel rowKernel_;    // used when there is no rows kernel
-  const RowsKernel rowsKernel_;  // or nullptr
-  const int batchRows_;          // rows taken at a time, 1..kBatchRows
+  const Kernel kernel_;
+  const int batchRows_;  // rows taken at a time, 1..kBatchRows
+  std::array<float, kRows> rowsIm_;  // c.im of each row above badRow_
+  int badRow_ = kRows;  // the first row whose c.im overflows (each one below fails too), or kRows
+  std::exception_ptr badRowError_;
+  RowsRequest picture_;  // all but the rows
   const PictureCounts counts_;
   std::atomic<int>* const rowsDone_;
   std::atomic<int> nextRow_{0};
@@ -125,12 +135,38 @@ class PictureJob {
   std::exception_ptr error_;
 };
 
-// Draws the picture with a job for the given kernel(s), see renderPictureOnThreads.
-void runPictureJob(Services& services, View& view, const Complex& z0, int16_t depth, RowKernel rowKernel,
-                   RowsKernel rowsKernel, PictureCounts counts, int threads, std::atomic<int>* rowsDone) {
+}  // namespace
+
+int16_t pixelColour(int16_t iter, int16_t depth) {
+  if (iter == depth) return 0;
+  return static_cast<int16_t>(iter % 15 + 1);
+}
+
+RowsRequest rowsRequest(const View& view, const Complex& z0, int16_t depth, std::span<const float> rowsIm) {
+  return RowsRequest{z0, view.xMin, view.step, depth, kColumns, rowsIm};
+}
+
+void plotRow(Services& services, int16_t row, std::span<const int16_t, kColumns> counts, int16_t depth) {
+  for (int16_t column = 0; column < kColumns; ++column) {
+    services.plotPixel(column, row, pixelColour(counts[static_cast<std::size_t>(column)], depth));
+  }
+}
+
+void renderPicture(Services& services, View& view, const Complex& z0, int16_t depth, Kernel kernel) {
+  deriveStep(view);
+  std::array<int16_t, kColumns> counts{};
+  for (int16_t row = 0; row < kRows; ++row) {
+    const float rowIm = rowImaginary(view, row);
+    kernel(rowsRequest(view, z0, depth, std::span(&rowIm, 1)), counts);
+    plotRow(services, row, counts, depth);
+  }
+}
+
+void renderPictureOnThreads(Services& services, View& view, const Complex& z0, int16_t depth, Kernel kernel,
+                            PictureCounts counts, int threads, std::atomic<int>* rowsDone) {
   deriveStep(view);
   const int threadCount = std::clamp(threads, 1, int{kRows});
-  PictureJob job(services, view, z0, depth, rowKernel, rowsKernel, counts, threadCount, rowsDone);
+  PictureJob job(services, view, z0, depth, kernel, counts, threadCount, rowsDone);
   {
     // Declared after the job, so they are joined before it goes, also when a thread
     // cannot be started.
@@ -152,50 +188,6 @@ void runPictureJob(Services& services, View& view, const Complex& z0, int16_t de
   }
   job.plotReadyRows();
   job.throwFailure();
-}
-
-}  // namespace
-
-int16_t pixelColour(int16_t iter, int16_t depth) {
-  if (iter == depth) return 0;
-  return static_cast<int16_t>(iter % 15 + 1);
-}
-
-void deriveStep(View& view) {
-  view.step = storeRounded((static_cast<long double>(view.xMax) - view.xMin) / 640.0L);
-}
-
-float rowImaginary(const View& view, int16_t row) {
-  return storeRounded(static_cast<long double>(view.yMax) - static_cast<long double>(row) * view.step);
-}
-
-RowRequest rowRequest(const View& view, const Complex& z0, int16_t depth, int16_t row) {
-  return RowRequest{z0, view.xMin, view.step, rowImaginary(view, row), depth};
-}
-
-void plotRow(Services& services, int16_t row, std::span<const int16_t, kColumns> counts, int16_t depth) {
-  for (int16_t column = 0; column < kColumns; ++column) {
-    services.plotPixel(column, row, pixelColour(counts[static_cast<std::size_t>(column)], depth));
-  }
-}
-
-void renderPicture(Services& services, View& view, const Complex& z0, int16_t depth, RowKernel kernel) {
-  deriveStep(view);
-  std::array<int16_t, kColumns> counts{};
-  for (int16_t row = 0; row < kRows; ++row) {
-    kernel(rowRequest(view, z0, depth, row), counts);
-    plotRow(services, row, counts, depth);
-  }
-}
-
-void renderPictureOnThreads(Services& services, View& view, const Complex& z0, int16_t depth, RowKernel kernel,
-                            PictureCounts counts, int threads, std::atomic<int>* rowsDone) {
-  runPictureJob(services, view, z0, depth, kernel, nullptr, counts, threads, rowsDone);
-}
-
-void renderPictureOnThreads(Services& services, View& view, const Complex& z0, int16_t depth, RowsKernel kernel,
-                            PictureCounts counts, int threads, std::atomic<int>* rowsDone) {
-  runPictureJob(services, view, z0, depth, nullptr, kernel, counts, threads, rowsDone);
 }
 
 }  // namespace apfel

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fractal/complex.h"
-#include "fractal/renderer.h"
+#include "fractal/view.h"
 #include "output/picture_file.h"
 
 namespace apfel {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "fractal/renderer.h"
 #include "platform/scripted/scripted_services.h"
 #include "zoom/zoom_phase.h"
 

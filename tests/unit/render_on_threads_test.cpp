@@ -11,9 +11,9 @@
 #include <span>
 #include <string>
 
-#include "app/program.h"
 #include "fractal/kernel_registry.h"
 #include "fractal/renderer.h"
+#include "fractal/view.h"
 #include "platform/scripted/scripted_services.h"
 #include "zoom/zoom_phase.h"
 
@@ -37,25 +37,17 @@ View zoomedView(std::initializer_list<std::array<int16_t, 4>> frames) {
   return view;
 }
 
-// A row kernel, or a rows kernel taking the rows in batches.
-struct Kernel {
+struct NamedKernel {
   const char* name;
-  RowKernel row;
-  RowsKernel rows;
+  Kernel kernel;
 };
 
-void render(Services& services, View& view, const Complex& z0, int16_t depth, const Kernel& kernel,
-            PictureCounts counts, int threads, std::atomic<int>& rowsDone) {
-  if (kernel.rows != nullptr) {
-    renderPictureOnThreads(services, view, z0, depth, kernel.rows, counts, threads, &rowsDone);
-  } else {
-    renderPictureOnThreads(services, view, z0, depth, kernel.row, counts, threads, &rowsDone);
-  }
-}
-
-// The fastest rows kernel, given at most 5 rows a call, so that it returns fewer than asked.
-int fiveRowsAtMost(std::span<const RowRequest> requests, std::span<int16_t> counts) {
-  return findKernel("auto")->rows(requests.first(std::min<std::size_t>(requests.size(), 5)), counts);
+// The fastest kernel, given at most `most` rows a call, so that it returns fewer than asked.
+template <std::size_t most>
+int rowsAtMost(const RowsRequest& request, std::span<int16_t> counts) {
+  RowsRequest rows = request;
+  rows.rowsIm = request.rowsIm.first(std::min(request.rowsIm.size(), most));
+  return bestKernel()(rows, counts);
 }
 
 TEST(RenderPictureOnThreads, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
@@ -76,15 +68,15 @@ TEST(RenderPictureOnThreads, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
   const auto actual = std::make_unique<ScriptedServices>();
   expected->setGraphicsMode();
   actual->setGraphicsMode();
-  const Kernel kernels[] = {
-      {"row kernel", bestKernel(), nullptr},
-      {"rows kernel", nullptr, findKernel("auto")->rows},
-      {"rows kernel, 5 rows a call at most", nullptr, fiveRowsAtMost},
+  const NamedKernel kernels[] = {
+      {"auto", bestKernel()},
+      {"auto, one row a call", rowsAtMost<1>},
+      {"auto, 5 rows a call at most", rowsAtMost<5>},
   };
   for (const auto& c : cases) {
     View renderedView = c.view;
-    renderPicture(*expected, renderedView, c.z0, c.depth, referenceRow);
-    for (const Kernel& kernel : kernels) {
+    renderPicture(*expected, renderedView, c.z0, c.depth, referenceKernel);
+    for (const NamedKernel& kernel : kernels) {
       for (int threads : {1, 2, 7, 1000}) {
         SCOPED_TRACE(std::string(c.name) + ", " + kernel.name + ", threads " + std::to_string(threads));
         counts->fill(-1);
@@ -92,7 +84,7 @@ TEST(RenderPictureOnThreads, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
         View view = c.view;
         std::atomic<int> rowsDone{0};
         actual->plottedPixels = 0;
-        render(*actual, view, c.z0, c.depth, kernel, *counts, threads, rowsDone);
+        renderPictureOnThreads(*actual, view, c.z0, c.depth, kernel.kernel, *counts, threads, &rowsDone);
         EXPECT_EQ(view, renderedView);
         EXPECT_EQ(rowsDone.load(), kRows);
         EXPECT_EQ(actual->plottedPixels, 640 * 480);
@@ -113,8 +105,8 @@ std::atomic<int> kernelCalls{0};
 std::atomic<bool> holdRow0{false};
 std::atomic<bool> failing{false};
 
-int rowNumber(const RowRequest& request) {
-  const int row = static_cast<int>(1000.0f - request.cIm);
+int rowNumber(float rowIm) {
+  const int row = static_cast<int>(1000.0f - rowIm);
   if (row == 0 && holdRow0) failing.wait(false);
   if (row >= kFirstFailing) {
     if (row == kFirstFailing) {
@@ -126,20 +118,16 @@ int rowNumber(const RowRequest& request) {
   return row;
 }
 
-void rowNumberKernel(const RowRequest& request, RowCounts counts) {
-  kernelCalls.fetch_add(1);
-  std::ranges::fill(counts, static_cast<int16_t>(rowNumber(request)));
-}
-
-// Completes 3 rows a call at most, and stops before a failing row, which it throws on
+// Completes up to `most` rows a call, and stops before a failing row, which it throws on
 // only as the first row of a call.
-int rowNumberRows(std::span<const RowRequest> requests, std::span<int16_t> counts) {
+template <std::size_t most>
+int rowNumberKernel(const RowsRequest& request, std::span<int16_t> counts) {
   kernelCalls.fetch_add(1);
-  const std::size_t rows = std::min<std::size_t>(requests.size(), 3);
+  const std::size_t rows = std::min(request.rowsIm.size(), most);
   std::size_t completed = 0;
-  while (completed < rows && (completed == 0 || 1000.0f - requests[completed].cIm < kFirstFailing)) {
+  while (completed < rows && (completed == 0 || 1000.0f - request.rowsIm[completed] < kFirstFailing)) {
     std::ranges::fill(counts.subspan(completed * kColumns, kColumns),
-                      static_cast<int16_t>(rowNumber(requests[completed])));
+                      static_cast<int16_t>(rowNumber(request.rowsIm[completed])));
     ++completed;
   }
   return static_cast<int>(completed);
@@ -148,11 +136,11 @@ int rowNumberRows(std::span<const RowRequest> requests, std::span<int16_t> count
 TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThrown) {
   const auto counts = std::make_unique<Counts>();
   const auto services = std::make_unique<ScriptedServices>();
-  const Kernel kernels[] = {
-      {"row kernel", rowNumberKernel, nullptr},
-      {"rows kernel", nullptr, rowNumberRows},
+  const NamedKernel kernels[] = {
+      {"one row a call", rowNumberKernel<1>},
+      {"3 rows a call at most", rowNumberKernel<3>},
   };
-  for (const Kernel& kernel : kernels) {
+  for (const NamedKernel& kernel : kernels) {
     for (int threads : {1, 2, 7}) {
       // With row 0 held, the failure comes first, from another thread.
       for (bool hold : {false, true}) {
@@ -168,7 +156,7 @@ TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThr
         View view = kRowNumberView;
         std::string message;
         try {
-          render(*services, view, {}, 10, kernel, *counts, threads, rowsDone);
+          renderPictureOnThreads(*services, view, {}, 10, kernel.kernel, *counts, threads, &rowsDone);
         } catch (const FatalError& error) {
           message = error.what();
         }
@@ -187,6 +175,39 @@ TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThr
                                 [](int16_t count) { return count == -1; }));
       }
     }
+  }
+}
+
+// c.im overflows from some row on: that row fails as in renderPicture, after the rows above.
+TEST(RenderPictureOnThreads, ARowWhoseImaginaryPartOverflowsFailsInItsTurn) {
+  View start{0.0f, 0x1p127f, -0x1.f8p127f, 0.0f};
+  View single = start;
+  deriveStep(single);
+  int overflowing = 0;
+  while (overflowing < kRows) {
+    try {
+      rowImaginary(single, static_cast<int16_t>(overflowing));
+    } catch (const FatalError&) {
+      break;
+    }
+    ++overflowing;
+  }
+  ASSERT_GT(overflowing, 0);
+  ASSERT_LT(overflowing, kRows);
+  const auto expected = std::make_unique<ScriptedServices>();
+  expected->setGraphicsMode();
+  EXPECT_THROW(renderPicture(*expected, single, {}, 0), FatalError);
+  EXPECT_EQ(expected->plottedPixels, overflowing * 640);
+  const auto counts = std::make_unique<Counts>();
+  const auto services = std::make_unique<ScriptedServices>();
+  for (int threads : {1, 7}) {
+    services->setGraphicsMode();
+    services->plottedPixels = 0;
+    std::atomic<int> rowsDone{0};
+    View view = start;
+    EXPECT_THROW(renderPictureOnThreads(*services, view, {}, 0, bestKernel(), *counts, threads, &rowsDone), FatalError);
+    EXPECT_EQ(rowsDone.load(), overflowing) << threads;
+    EXPECT_EQ(services->plottedPixels, overflowing * 640) << threads;
   }
 }
 

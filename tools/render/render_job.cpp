@@ -3,16 +3,15 @@
 #include <array>
 #include <memory>
 
-#include "app/program.h"
 #include "fractal/complex.h"
 #include "fractal/kernel_registry.h"
+#include "fractal/view.h"
 #include "zoom/zoom_phase.h"
 
 namespace apfel {
 
 View renderPictures(HeadlessServices& services, const RenderOptions& options, std::atomic<int>* rowsDone) {
-  // Rows in batches: the lanes left idle by one row's last pixels work on the next rows.
-  const RowsKernel kernel = (options.kernel != nullptr ? options.kernel : findKernel("auto"))->rows;
+  const Kernel kernel = (options.kernel != nullptr ? options.kernel : findKernel("auto"))->kernel;
   // 600 KiB of counts, reused for every picture: keep them off the stack.
   const auto counts = std::make_unique<std::array<int16_t, kPicturePixels>>();
   const auto render = [&](View& view) {
