@@ -17,8 +17,10 @@ class OutputError : public std::runtime_error {
 
 class AtomicFile {
  public:
-  // Creates the temporary file ".NAME.XXXXXX" in the target's folder. Throws
-  // OutputError when it cannot be created.
+  // Creates the temporary file ".NAME.XXXXXX" in the folder of the target (of the file a
+  // symbolic link names). A target that exists and is no regular file (a device, a pipe)
+  // cannot be replaced and is written directly. Throws OutputError when the file cannot
+  // be created.
   explicit AtomicFile(std::filesystem::path target);
   // Not committed: the temporary file is closed and removed, the target left as it was.
   ~AtomicFile();
@@ -45,7 +47,8 @@ class AtomicFile {
   void discard() noexcept;
 
   std::filesystem::path target_;
-  std::string temporary_;
+  std::filesystem::path renamed_;  // what the temporary file becomes: target_, links resolved
+  std::string temporary_;  // empty when there is none
   std::FILE* stream_ = nullptr;
 };
 

@@ -174,6 +174,10 @@ std::unique_ptr<PictureFile> createRaw(const std::filesystem::path& path) { retu
 
 bool writeNewPng(const std::filesystem::path& path, std::span<const uint8_t> pixels, uint32_t width,
                  std::span<const TextChunk> text) {
+  // A name that is taken is not even opened; the rename at the end never replaces one
+  // that appeared meanwhile.
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) return false;
   const auto height = static_cast<uint32_t>(pixels.size() / width);
   PngFile file(path, width, height, text);
   for (uint32_t y = 0; y < height; ++y) file.writeRow(pixels.subspan(std::size_t{y} * width, width));

@@ -209,6 +209,8 @@ TEST_F(RenderTool, OverflowIsAFatalErrorWithStatus1) {
       {"--threads", "7", "--kernel", "reference"},
       {"--threads", "7"},
       {"--threads", "480", "--zoom", "0,0,639,479"},
+      {"--threads", "7", "--scale", "2"},  // the only picture streamed
+      {"--threads", "3", "--zoom", "0,0,639,479", "--scale", "16"},
   };
   for (const std::string& z0 : z0s) {
     for (const std::vector<std::string>& compute : computes) {
@@ -493,48 +495,53 @@ struct Terminal {
   }
 };
 
+// Also when the last picture is streamed at a larger scale: its rows count in 480ths.
 TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
-  const std::vector<std::string> picture{"--depth", "100", "--z0", "0,0", "--zoom", "100,60,419,300", "--raw",
-                                         file("t.raw").string()};
-  const RunResult plain = run(picture);
-  ASSERT_EQ(plain.status, 0);
-  const std::string plainRaw = readFile(file("t.raw"));
+  for (const char* scale : {"", "3"}) {
+    SCOPED_TRACE(scale);
+    std::vector<std::string> picture{"--depth", "100", "--z0", "0,0", "--zoom", "100,60,419,300", "--raw",
+                                     file("t.raw").string()};
+    if (*scale != '\0') picture.insert(picture.end(), {"--scale", scale});
+    const RunResult plain = run(picture);
+    ASSERT_EQ(plain.status, 0);
+    const std::string plainRaw = readFile(file("t.raw"));
 
-  Terminal terminal;
-  ASSERT_TRUE(terminal.open());
-  const pid_t pid = start(picture, terminal.slave);
-  close(terminal.slave);
-  terminal.slave = -1;
-  const std::string bar = terminal.drain();
-  const RunResult result = finish(pid);
-  ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, plain.out);
-  EXPECT_TRUE(readFile(file("t.raw")) == plainRaw);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.open());
+    const pid_t pid = start(picture, terminal.slave);
+    close(terminal.slave);
+    terminal.slave = -1;
+    const std::string bar = terminal.drain();
+    const RunResult result = finish(pid);
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain.out);
+    EXPECT_TRUE(readFile(file("t.raw")) == plainRaw);
 
-  // Each redraw returns to the line's start; the count never goes back; the last state is
-  // the last picture complete, and the line is ended.
-  ASSERT_FALSE(bar.empty());
-  EXPECT_EQ(bar[0], '\r');
-  const std::regex line("picture ([12])/2 \\[(#*)\\.*\\] +([0-9]+)/480 rows\n?");
-  int previous = -1;
-  std::size_t segments = 0;
-  for (std::size_t at = 1; at <= bar.size();) {
-    const std::size_t end = std::min(bar.find('\r', at), bar.size());
-    const std::string segment = bar.substr(at, end - at);
-    ++segments;
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(segment, parts, line)) << "'" << segment << "'";
-    EXPECT_EQ(segment.find("] ") - segment.find('['), 41u) << segment;
-    const int rows = std::stoi(parts[3]);
-    EXPECT_EQ(parts[2].length(), static_cast<std::size_t>(rows * 40 / 480)) << segment;
-    const int total = (std::stoi(parts[1]) - 1) * 480 + rows;
-    EXPECT_GE(total, previous) << segment;
-    previous = total;
-    at = end + 1;
+    // Each redraw returns to the line's start; the count never goes back; the last state is
+    // the last picture complete, and the line is ended.
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar[0], '\r');
+    const std::regex line("picture ([12])/2 \\[(#*)\\.*\\] +([0-9]+)/480 rows\n?");
+    int previous = -1;
+    std::size_t segments = 0;
+    for (std::size_t at = 1; at <= bar.size();) {
+      const std::size_t end = std::min(bar.find('\r', at), bar.size());
+      const std::string segment = bar.substr(at, end - at);
+      ++segments;
+      std::smatch parts;
+      ASSERT_TRUE(std::regex_match(segment, parts, line)) << "'" << segment << "'";
+      EXPECT_EQ(segment.find("] ") - segment.find('['), 41u) << segment;
+      const int rows = std::stoi(parts[3]);
+      EXPECT_EQ(parts[2].length(), static_cast<std::size_t>(rows * 40 / 480)) << segment;
+      const int total = (std::stoi(parts[1]) - 1) * 480 + rows;
+      EXPECT_GE(total, previous) << segment;
+      previous = total;
+      at = end + 1;
+    }
+    EXPECT_GE(segments, 1u);
+    const std::string last = bar.substr(bar.rfind('\r') + 1);
+    EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
   }
-  EXPECT_GE(segments, 1u);
-  const std::string last = bar.substr(bar.rfind('\r') + 1);
-  EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
 }
 
 // A write that fails on the way (here the file size limit, as on a full disk) leaves the
@@ -695,6 +702,138 @@ TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
   EXPECT_EQ(run({"--from", file("good.png").string(), "--depth", "50"}).status, 2);
   EXPECT_EQ(run({"--from", file("good.png").string(), "--z0", "0,0"}).status, 2);
   EXPECT_EQ(run({"--from", file("good.png").string()}).status, 0);
+}
+
+// The pixel rule evaluated on its own, apart from the program's code: every stored value
+// rounded once to binary32 from the 64-bit-significand working precision.
+struct PixelRule {
+  float xMin, xMax, yMax;
+  int scale;
+  float step() const {
+    return static_cast<float>((static_cast<long double>(xMax) - xMin) / (640.0L * scale));
+  }
+  int colour(float z0re, float z0im, int depth, long column, long row) const {
+    const long double s = step();
+    const float cRe = static_cast<float>(static_cast<long double>(column) * s + xMin);
+    const float cIm = static_cast<float>(yMax - static_cast<long double>(row) * s);
+    float re = z0re, im = z0im;
+    int iter = 0;
+    for (;;) {
+      const float e = static_cast<float>(static_cast<long double>(re) * re + static_cast<long double>(im) * im);
+      if (!(iter < depth && e < 4.0f)) break;
+      const float tRe = static_cast<float>(static_cast<long double>(re) * re - static_cast<long double>(im) * im);
+      const float tIm = static_cast<float>(static_cast<long double>(re) * im + static_cast<long double>(im) * re);
+      re = static_cast<float>(static_cast<long double>(tRe) + cRe);
+      im = static_cast<float>(static_cast<long double>(tIm) + cIm);
+      ++iter;
+    }
+    return iter == depth ? 0 : iter % 15 + 1;
+  }
+};
+
+float viewValue(const std::string& view, const std::string& name) {
+  const std::size_t at = view.find(name + " ");
+  return at == std::string::npos ? -1.0f : std::strtof(view.c_str() + at + name.size() + 1, nullptr);
+}
+
+TEST_F(RenderTool, ScaleOneIsThePictureWithoutScale) {
+  const std::vector<std::string> picture{"--depth", "200", "--z0", "0,0", "--zoom", "288,115,328,145"};
+  std::vector<std::string> args = picture;
+  args.insert(args.end(), {"--raw", file("a.raw").string(), "--png", file("a.png").string()});
+  const RunResult plain = run(args);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  args.insert(args.end(), {"--scale", "1", "--threads", "5"});
+  args[7] = file("b.raw").string();
+  args[9] = file("b.png").string();
+  const RunResult scaled = run(args);
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  EXPECT_EQ(scaled.out, plain.out);
+  EXPECT_TRUE(readFile(file("b.raw")) == readFile(file("a.raw")));
+  EXPECT_TRUE(loadPng(file("b.png")).pixels == loadPng(file("a.png")).pixels);
+  EXPECT_EQ(pngText(loadPng(file("b.png")), "apfel"), "--depth 200 --z0 0,0 --zoom 288,115,328,145");
+}
+
+// At scale N the same window has N times the pixels: each one's c follows from the scaled
+// step as at scale 1. Every kernel and thread count gives the same bytes; the PNG carries
+// the scale in its recipe, and --from renders it again.
+TEST_F(RenderTool, ScaledPicturesFollowThePixelRule) {
+  struct Case {
+    int scale;
+    std::vector<std::string> picture;
+    int depth;
+    float z0re, z0im;
+  };
+  const Case cases[] = {
+      {2, {"--depth", "200", "--z0", "0,0", "--zoom", "288,115,328,145"}, 200, 0.0f, 0.0f},
+      {3, {"--depth", "150", "--z0", "0.25,-0.125", "--zoom", "100,60,419,300", "--zoom", "300,225,340,255"}, 150,
+       0.25f, -0.125f},
+  };
+  for (const Case& c : cases) {
+    const std::string scale = std::to_string(c.scale);
+    SCOPED_TRACE("--scale " + scale);
+    std::vector<std::string> args = c.picture;
+    args.insert(args.end(), {"--scale", scale, "--raw", file("s.raw").string(), "--png", file("s.png").string()});
+    const RunResult result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string raw = readFile(file("s.raw"));
+    const long width = 640L * c.scale, height = 480L * c.scale;
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(width * height));
+
+    // The window is that of the last picture at scale 1; only the step is finer.
+    std::vector<std::string> unscaled = c.picture;
+    const RunResult screen = run(unscaled);
+    const PixelRule rule{viewValue(screen.out, "xMin"), viewValue(screen.out, "xMax"), viewValue(screen.out, "yMax"),
+                         c.scale};
+    EXPECT_EQ(viewValue(result.out, "xMin"), rule.xMin);
+    EXPECT_EQ(viewValue(result.out, "yMax"), rule.yMax);
+    EXPECT_EQ(viewValue(result.out, "step"), rule.step());
+    std::vector<std::pair<long, long>> pixels = {
+        {0, 0},          {width - 1, 0},   {0, height - 1},  {width - 1, height - 1}, {width / 2, height / 2},
+        {1, 1},          {637, 479},       {641, 481},       {width - 2, height / 3}, {width / 3, height - 2},
+        {width / 7, 17}, {width / 5, height / 5}, {width / 4 + 1, height / 2 + 1}, {width * 2 / 3, height * 3 / 4},
+    };
+    for (long i = 0; i < 60; ++i) pixels.emplace_back((i * 7919) % width, (i * 104729) % height);
+    for (const auto& [column, row] : pixels) {
+      EXPECT_EQ(static_cast<int>(raw[static_cast<std::size_t>(row * width + column)]),
+                rule.colour(c.z0re, c.z0im, c.depth, column, row))
+          << "pixel " << column << ", " << row;
+    }
+
+    const PngContents png = loadPng(file("s.png"));
+    EXPECT_EQ(png.width, static_cast<png_uint_32>(width));
+    EXPECT_EQ(png.height, static_cast<png_uint_32>(height));
+    EXPECT_TRUE(png.pixels == std::vector<uint8_t>(raw.begin(), raw.end()));
+    EXPECT_TRUE(pngText(png, "apfel").ends_with(" --scale " + scale)) << pngText(png, "apfel");
+    EXPECT_EQ(pngText(png, "View"), result.out);
+
+    for (const std::vector<std::string>& compute :
+         {std::vector<std::string>{"--kernel", "reference", "--threads", "1"},
+          std::vector<std::string>{"--threads", "7"}, std::vector<std::string>{"--threads", "64"}}) {
+      SCOPED_TRACE(compute[0] + " " + compute[1]);
+      args = c.picture;
+      args.insert(args.end(), {"--scale", scale, "--raw", file("t.raw").string()});
+      args.insert(args.end(), compute.begin(), compute.end());
+      const RunResult again = run(args);
+      EXPECT_EQ(again.out, result.out);
+      EXPECT_TRUE(readFile(file("t.raw")) == raw) << "the pictures differ";
+    }
+    const RunResult from = run({"--from", file("s.png").string(), "--raw", file("f.raw").string()});
+    EXPECT_EQ(from.out, result.out);
+    EXPECT_TRUE(readFile(file("f.raw")) == raw) << "--from renders another picture";
+  }
+}
+
+TEST_F(RenderTool, ScaleOutsideOneToSixteenIsABadArgument) {
+  for (const char* scale : {"0", "17", "-2", "2.0", "", "x", "++2"}) {
+    SCOPED_TRACE(scale);
+    const RunResult result = run({"--depth", "1", "--z0", "0,0", "--scale", scale, "--raw", file("x.raw").string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_FALSE(fs::exists(file("x.raw")));
+  }
+  EXPECT_EQ(run({"--depth", "1", "--z0", "0,0", "--scale", "16", "--zoom", "0,0,0,0", "--zoom", "0,0,0,0", "--zoom",
+                 "0,0,0,0"})
+                .status,
+            0);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ void readRecipe(const std::string& path, RenderOptions& options) {
   options.z0 = recipe.z0;
   options.zooms.insert(options.zooms.begin(), recipe.zooms.begin(), recipe.zooms.end());
   options.scale = recipe.scale;
+  options.streamed = recipe.scale != 1;
 }
 
 CLI::Option* addFromOption(CLI::App& app, RenderOptions& options) {
@@ -102,7 +103,10 @@ void addZoomOption(CLI::App& app, RenderOptions& options) {
 void addScaleOption(CLI::App& app, RenderOptions& options) {
   app.add_option_function<std::string>(
          "--scale",
-         [&options](const std::string& text) { options.scale = parseOrThrow("--scale", [&] { return parseScale(text); }); },
+         [&options](const std::string& text) {
+           options.scale = parseOrThrow("--scale", [&] { return parseScale(text); });
+           options.streamed = true;
+         },
          "Render the last picture at N times the resolution, 640N x 480N pixels of the same window (1 to 16)")
       ->type_name("N");
 }

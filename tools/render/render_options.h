@@ -18,6 +18,7 @@ struct RenderOptions {
   Complex z0;
   std::vector<ZoomFrame> zooms;  // applied in order, one picture after each
   int scale = 1;  // the last picture at 640 * scale x 480 * scale pixels, 1..kMaxScale
+  bool streamed = false;  // the last picture rendered by renderScaled (--scale given)
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
   const KernelInfo* kernel = nullptr;  // computes the rows; parseCommandLine sets the "auto" one
