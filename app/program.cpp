@@ -1,14 +1,17 @@
 #include "app/program.h"
 
 #include <array>
+#include <string_view>
 
+#include "app/window_title.h"
 #include "fractal/renderer.h"
+#include "platform/dimensions.h"
 
 namespace apfel {
 
 namespace {
 
-constexpr int16_t kPointerInterrupt = 0x33;
+constexpr std::string_view kPlainTitle = "apfel";
 
 void startUp(Services& services, ProgramState& state) {
   fillOverlayBlock(state.overlayBlock);
@@ -38,13 +41,16 @@ void startUp(Services& services, ProgramState& state) {
 void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureObserver* observer) {
   startUp(services, state);
   while (state.running != 0) {
+    // The title tells where the picture on screen lies only once it is complete.
+    services.setWindowTitle(kPlainTitle);
     renderPicture(services, state.view, state.z0, state.depth, kernel);
+    services.setWindowTitle(WindowTitle(state.depth, state.view).text());
     if (observer != nullptr) observer->pictureComplete(state);
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
   }
   services.setTextMode();
-  services.setTextSize(80, 25);
+  services.setTextSize(kTextColumns, kTextRows);
   services.endProgram();
 }
 

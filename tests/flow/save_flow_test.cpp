@@ -19,7 +19,7 @@
 #include "output/recipe.h"
 #include "platform/scripted/scripted_services.h"
 #include "tests/support/png_reading.h"
-#include "tools/render/headless_services.h"
+#include "platform/headless/headless_services.h"
 #include "tools/render/render_job.h"
 #include "tools/render/render_options.h"
 

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "fractal/renderer.h"
-#include "tools/render/headless_services.h"
+#include "platform/headless/headless_services.h"
 #include "tools/render/render_options.h"
 
 namespace apfel {
