@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/picture_saver.h"
 #include "app/program.h"
 #include "platform/desktop/desktop_services.h"
 
@@ -19,13 +23,24 @@ int main(int argc, char** argv) {
   if (const auto status = apfel::parseViewerCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;
   // The program-wide state: one instance, zero at start.
   static apfel::ProgramState state;
+  std::vector<std::string> notSaved;
+  int status = 0;
   try {
     apfel::DesktopServices services;
-    return apfel::runApfel(services, state, options.kernel->kernel);
+    std::optional<apfel::PictureSaver> saver;
+    if (!options.saveFolder.empty()) saver.emplace(options.saveFolder, services.screen);
+    status = apfel::runApfel(services, state, options.kernel->kernel, saver ? &*saver : nullptr);
+    if (saver) {
+      saver->wait();
+      notSaved = saver->failures();
+    }
   } catch (const std::exception& error) {
     // Only a fault of the surroundings gets here (no character conversion, no memory);
     // the terminal has been given back by now.
     std::fprintf(stderr, "apfel: %s\n", error.what());
     return 1;
   }
+  // After the terminal is given back, so that the lines stay readable.
+  for (const std::string& line : notSaved) std::fprintf(stderr, "apfel: %s\n", line.c_str());
+  return status;
 }

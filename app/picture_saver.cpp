@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <system_error>
 #include <utility>
 
 #include "output/atomic_file.h"
@@ -12,11 +11,7 @@ namespace apfel {
 
 PictureSaver::PictureSaver(std::filesystem::path folder, const Screen& screen)
     : folder_(std::move(folder)), screen_(screen) {
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error) throw OutputError("cannot create the folder " + folder_.string() + ": " + error.message());
-  // A file that is never committed: created and removed again, or an OutputError.
-  AtomicFile probe(folder_ / "apfel-0000.png");
+  prepareFolder(folder_);
   thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 

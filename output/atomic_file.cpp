@@ -101,4 +101,12 @@ bool AtomicFile::commitIfAbsent() {
   return true;
 }
 
+void prepareFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) throw OutputError("cannot create the folder " + folder.string() + ": " + error.message());
+  // A file that is never committed: created and removed again, or an OutputError.
+  AtomicFile probe(folder / "probe");
+}
+
 }  // namespace apfel

@@ -52,4 +52,8 @@ class AtomicFile {
   std::FILE* stream_ = nullptr;
 };
 
+// Creates the folder (and those above it) when it is missing and makes sure a file can be
+// created in it. Throws OutputError when not.
+void prepareFolder(const std::filesystem::path& folder);
+
 }  // namespace apfel

@@ -4,8 +4,9 @@
 # release renders the next picture, equal pixel for pixel to apfel-render with the same
 # corners, and the title of each zoom phase tells the window; then Esc. With "resized"
 # the window is first resized, which changes its scale and border, and the frame is
-# dragged up and to the left.
-# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized
+# dragged up and to the left. With "saved" the viewer keeps its pictures (--save): each
+# PNG is the file apfel-render writes from the recipe inside it, byte for byte.
+# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized|saved
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
 variant=$3
@@ -14,7 +15,7 @@ source "$(dirname "$0")/lib.sh"
 # The window titles of the zoom phases after the first and the second picture.
 first_title="apfel  60  0.00000000 - 0.00000010i  width 5.6"
 case "$variant" in
-  plain)
+  plain | saved)
     corners=(100 60 419 300)
     second_title="apfel  60  -0.52499995 + 0.52499992i  width 2.8"
     ;;
@@ -30,7 +31,11 @@ titled() { [[ "$(xdotool getwindowname "$1")" == "$2" ]]; }
 
 start_display
 expected_rgb "$e2e_tmp/first.rgb" --depth 60 --z0 0,0
-start_viewer
+if [[ "$variant" == saved ]]; then
+  start_viewer --save "$e2e_tmp/saved/pictures"
+else
+  start_viewer
+fi
 wait_for_pane "Rechentiefe?"
 send_keys -l 60
 send_keys Enter
@@ -63,4 +68,19 @@ wait_until "the title \"$second_title\"" titled "$window" "$second_title"
 press_key "$window" Escape
 expect_clean_exit
 no_window_left || fail "the window is still there"
+
+if [[ "$variant" == saved ]]; then
+  saved=$(cd "$e2e_tmp/saved/pictures" && echo *)
+  [[ "$saved" == "apfel-0001.png apfel-0002.png" ]] || fail "saved: $saved"
+  recipes=("--depth 60 --z0 0,0" "--depth 60 --z0 0,0 --zoom 100,60,419,300")
+  for i in 1 2; do
+    png="$e2e_tmp/saved/pictures/apfel-000$i.png"
+    recipe=$("$CONVERT" "$png" -format '%[apfel]' info:)
+    [[ "$recipe" == "${recipes[i - 1]}" ]] || fail "recipe of picture $i: $recipe"
+    "$APFEL_RENDER" --from "$png" --png "$e2e_tmp/again.png" >/dev/null || fail "apfel-render --from $png failed"
+    cmp "$png" "$e2e_tmp/again.png" || fail "picture $i differs from apfel-render --from it"
+  done
+  "$CONVERT" "$e2e_tmp/saved/pictures/apfel-0002.png" -depth 8 "rgb:$e2e_tmp/saved.rgb"
+  cmp "$e2e_tmp/saved.rgb" "$e2e_tmp/second.rgb" || fail "the second picture is not the one apfel-render makes"
+fi
 echo "PASS: zoom ($variant)"
