@@ -26,10 +26,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> notSaved;
   int status = 0;
   try {
+    // Started at the first picture, parked while the zoom phase waits; declared before the
+    // services, so they are stopped and joined after the terminal has been given back.
+    apfel::PictureThreads threads(options.threads);
     apfel::DesktopServices services;
     std::optional<apfel::PictureSaver> saver;
     if (!options.saveFolder.empty()) saver.emplace(options.saveFolder, services.screen);
-    status = apfel::runApfel(services, state, options.kernel->kernel, saver ? &*saver : nullptr);
+    status = apfel::runApfel(services, state, options.kernel->kernel, &threads,
+                             saver ? &*saver : nullptr);
     if (saver) {
       saver->wait();
       notSaved = saver->failures();

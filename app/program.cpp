@@ -38,12 +38,17 @@ void startUp(Services& services, ProgramState& state) {
 
 }  // namespace
 
-void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureObserver* observer) {
+void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
+                PictureObserver* observer) {
   startUp(services, state);
   while (state.running != 0) {
     // The title tells where the picture on screen lies only once it is complete.
     services.setWindowTitle(kPlainTitle);
-    renderPicture(services, state.view, state.z0, state.depth, kernel);
+    if (threads != nullptr) {
+      threads->render(services, state.view, state.z0, state.depth, kernel);
+    } else {
+      renderPicture(services, state.view, state.z0, state.depth, kernel);
+    }
     services.setWindowTitle(WindowTitle(state.depth, state.view).text());
     if (observer != nullptr) observer->pictureComplete(state);
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
@@ -54,9 +59,10 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureO
   services.endProgram();
 }
 
-int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureObserver* observer) {
+int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
+                PictureObserver* observer) {
   try {
-    runProgram(services, state, kernel, observer);
+    runProgram(services, state, kernel, threads, observer);
   } catch (const ProgramExit&) {
   } catch (const FatalError& error) {
     try {

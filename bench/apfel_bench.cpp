@@ -20,7 +20,7 @@
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
 #include "fractal/kernel_registry.h"
-#include "fractal/renderer.h"
+#include "fractal/picture_threads.h"
 #include "fractal/view.h"
 
 namespace apfel {

@@ -4,9 +4,10 @@
 # release renders the next picture, equal pixel for pixel to apfel-render with the same
 # corners, and the title of each zoom phase tells the window; then Esc. With "resized"
 # the window is first resized, which changes its scale and border, and the frame is
-# dragged up and to the left. With "saved" the viewer keeps its pictures (--save): each
-# PNG is the file apfel-render writes from the recipe inside it, byte for byte.
-# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized|saved
+# dragged up and to the left. With "threads4" the viewer computes on 4 threads (the
+# others: on one thread per core). With "saved" the viewer keeps its pictures (--save):
+# each PNG is the file apfel-render writes from the recipe inside it, byte for byte.
+# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized|threads4|saved
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
 variant=$3
@@ -14,10 +15,13 @@ source "$(dirname "$0")/lib.sh"
 
 # The window titles of the zoom phases after the first and the second picture.
 first_title="apfel  60  0.00000000 - 0.00000010i  width 5.6"
+viewer_args=()
 case "$variant" in
-  plain | saved)
+  plain | threads4 | saved)
     corners=(100 60 419 300)
     second_title="apfel  60  -0.52499995 + 0.52499992i  width 2.8"
+    [[ "$variant" != threads4 ]] || viewer_args=(--threads 4)
+    [[ "$variant" != saved ]] || viewer_args=(--save "$e2e_tmp/saved/pictures")
     ;;
   resized)
     corners=(500 400 200 150)
@@ -31,11 +35,7 @@ titled() { [[ "$(xdotool getwindowname "$1")" == "$2" ]]; }
 
 start_display
 expected_rgb "$e2e_tmp/first.rgb" --depth 60 --z0 0,0
-if [[ "$variant" == saved ]]; then
-  start_viewer --save "$e2e_tmp/saved/pictures"
-else
-  start_viewer
-fi
+start_viewer "${viewer_args[@]}"
 wait_for_pane "Rechentiefe?"
 send_keys -l 60
 send_keys Enter

@@ -96,7 +96,7 @@ TEST_F(SaveFlow, EverySavedPictureIsTheScreenAndRendersAgainFromItsRecipe) {
   scriptSession(services);
   PictureSaver saver(dir_ / "new" / "folder", services.screen);
   RecordingObserver observer(services.screen, saver);
-  EXPECT_EQ(runApfel(services, state, referenceKernel, &observer), 0);
+  EXPECT_EQ(runApfel(services, state, referenceKernel, nullptr, &observer), 0);
   saver.wait();
   EXPECT_TRUE(saver.failures().empty());
   ASSERT_EQ(observer.screens.size(), 3u);
@@ -129,7 +129,7 @@ TEST_F(SaveFlow, NamesThatExistAreSkippedAndKept) {
   scriptSession(services);
   {
     PictureSaver saver(dir_, services.screen);
-    EXPECT_EQ(runApfel(services, state, referenceKernel, &saver), 0);
+    EXPECT_EQ(runApfel(services, state, referenceKernel, nullptr, &saver), 0);
   }  // the destructor writes what is still waiting
   EXPECT_EQ(names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0002.png", "apfel-0003.png",
                                                "apfel-0004.png", "apfel-0005.png"}));
@@ -184,7 +184,7 @@ TEST_F(SaveFlow, AFailedSaveLeavesNothingAndTheRunGoesOn) {
   scriptSession(services);
   PictureSaver saver(dir_, services.screen);
   FailingSecondSave observer(saver);
-  EXPECT_EQ(runApfel(services, state, referenceKernel, &observer), 0);
+  EXPECT_EQ(runApfel(services, state, referenceKernel, nullptr, &observer), 0);
   saver.wait();
   EXPECT_TRUE(services.ended);
   EXPECT_TRUE(services.transcript.ends_with("2. Ecke:\n[text]"));
