@@ -668,6 +668,15 @@ TEST_F(RenderTool, PngCarriesItsRecipeAndFromRendersItAgain) {
   EXPECT_EQ(from.out, direct.out);
   EXPECT_TRUE(readFile(file("f.raw")) == readFile(file("d.raw")));
   EXPECT_EQ(pngText(loadPng(file("f.png")), "apfel"), "--depth 50 --z0 0,0 --zoom 100,60,419,300 --zoom 1,2,300,200");
+  // So does a scale; a scale given after it replaces the recipe's.
+  ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--scale", "2", "--raw",
+                 file("d2.raw").string(), "--png", file("z2.png").string()})
+                .status,
+            0);
+  EXPECT_TRUE(run({"--from", file("z.png").string(), "--scale", "2", "--raw", file("f2.raw").string()}).status == 0);
+  EXPECT_TRUE(readFile(file("f2.raw")) == readFile(file("d2.raw")));
+  EXPECT_TRUE(run({"--from", file("z2.png").string(), "--scale", "1", "--raw", file("f1.raw").string()}).status == 0);
+  EXPECT_EQ(readFile(file("f1.raw")).size(), kPixels);
 }
 
 TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
