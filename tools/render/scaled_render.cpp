@@ -16,6 +16,9 @@ namespace {
 // Rows a worker takes at a time: enough for the kernel's lanes to work on several rows,
 // few enough that the window stays small.
 constexpr int kBatchRows = 4;
+// The window's palette indices: the workers may run this far ahead of the writer, which
+// rides out a moment in which the writer is slow (a whole picture at small scales).
+constexpr int kWindowBytes = 4 << 20;
 
 // The window of rows in flight: row r lives in slot r % slots_ from the moment a worker
 // takes it until the writer has handed it over. Rows are taken in order and handed over
@@ -23,7 +26,7 @@ constexpr int kBatchRows = 4;
 class ScaledJob {
  public:
   ScaledJob(const View& scaled, const Complex& z0, int16_t depth, int scale, Kernel kernel, int threads)
-      : columns_(kColumns * scale), rows_(kRows * scale), slots_(2 * kBatchRows * threads), depth_(depth),
+      : columns_(kColumns * scale), rows_(kRows * scale), slots_(std::max(2 * kBatchRows * threads, kWindowBytes / columns_)), depth_(depth),
         kernel_(kernel), request_{z0, scaled.xMin, scaled.step, depth, columns_, {}}, scaled_(scaled),
         pixels_(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(columns_)),
         ready_(static_cast<std::size_t>(slots_), 0) {}
