@@ -1,5 +1,6 @@
 // The entry: the command line, then the program on the terminal it was started from and
 // a window.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   // Read before the terminal is taken over, so that a bad argument leaves it untouched.
   apfel::ViewerOptions options;
   if (const auto status = apfel::parseViewerCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;
+  // A file size limit makes a write fail (a picture not saved) instead of ending the viewer.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The program-wide state: one instance, zero at start.
   static apfel::ProgramState state;
   std::vector<std::string> notSaved;

@@ -6,8 +6,10 @@
 # the window is first resized, which changes its scale and border, and the frame is
 # dragged up and to the left. With "threads4" the viewer computes on 4 threads (the
 # others: on one thread per core). With "saved" the viewer keeps its pictures (--save):
-# each PNG is the file apfel-render writes from the recipe inside it, byte for byte.
-# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized|threads4|saved
+# each PNG is the file apfel-render writes from the recipe inside it, byte for byte; with
+# "save_fails" no picture can be written (a file size limit), the viewer goes on, leaves
+# no file behind and lists the pictures not saved once it has ended.
+# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized|threads4|saved|save_fails
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
 variant=$3
@@ -17,11 +19,12 @@ source "$(dirname "$0")/lib.sh"
 first_title="apfel  60  0.00000000 - 0.00000010i  width 5.6"
 viewer_args=()
 case "$variant" in
-  plain | threads4 | saved)
+  plain | threads4 | saved | save_fails)
     corners=(100 60 419 300)
     second_title="apfel  60  -0.52499995 + 0.52499992i  width 2.8"
     [[ "$variant" != threads4 ]] || viewer_args=(--threads 4)
-    [[ "$variant" != saved ]] || viewer_args=(--save "$e2e_tmp/saved/pictures")
+    [[ "$variant" != saved && "$variant" != save_fails ]] || viewer_args=(--save "$e2e_tmp/saved/pictures")
+    [[ "$variant" != save_fails ]] || export VIEWER_FILE_LIMIT=1
     ;;
   resized)
     corners=(500 400 200 150)
@@ -82,5 +85,13 @@ if [[ "$variant" == saved ]]; then
   done
   "$CONVERT" "$e2e_tmp/saved/pictures/apfel-0002.png" -depth 8 "rgb:$e2e_tmp/saved.rgb"
   cmp "$e2e_tmp/saved.rgb" "$e2e_tmp/second.rgb" || fail "the second picture is not the one apfel-render makes"
+fi
+if [[ "$variant" == save_fails ]]; then
+  [[ -z "$(ls -A "$e2e_tmp/saved/pictures")" ]] || fail "left behind: $(ls -A "$e2e_tmp/saved/pictures")"
+  history=$(tmux -S "$tmux_socket" capture-pane -p -J -S - -t e2e)
+  for i in 1 2; do
+    grep -qF "apfel: picture $i not saved: cannot write $e2e_tmp/saved/pictures/apfel-000$i.png: File too large" \
+      <<<"$history" || fail "no message for picture $i"
+  done
 fi
 echo "PASS: zoom ($variant)"
