@@ -1,20 +1,23 @@
-// The command line of the viewer. Without arguments it runs as it always has; every
-// option only changes how fast the pictures come.
+// The command line of the viewer. Without arguments it runs as it always has; --save
+// keeps the pictures, every other option only changes how fast they come.
 #pragma once
 
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 #include "app/compute_options.h"
 
 namespace apfel {
 
-struct ViewerOptions : ComputeOptions {};
+struct ViewerOptions : ComputeOptions {
+  std::string saveFolder;  // empty: the pictures are not saved
+};
 
 // Reads the command line into options. Returns an exit status when the viewer should end
 // at once, before the dialogue: kExitOk after --help, --version or --kernel list (their
-// text on out), kExitUsage for bad arguments (message and usage on err); nullopt when it
-// is to run.
+// text on out), kExitUsage for bad arguments (message and usage on err), also for a
+// --save folder that cannot be created or written; nullopt when it is to run.
 std::optional<int> parseViewerCommandLine(int argc, const char* const* argv, ViewerOptions& options,
                                           std::ostream& out, std::ostream& err);
 

@@ -1,10 +1,15 @@
 // The entry: the command line, then the program on the terminal it was started from and
 // a window.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/picture_saver.h"
 #include "app/program.h"
 #include "platform/desktop/desktop_services.h"
 
@@ -17,18 +22,32 @@ int main(int argc, char** argv) {
   // Read before the terminal is taken over, so that a bad argument leaves it untouched.
   apfel::ViewerOptions options;
   if (const auto status = apfel::parseViewerCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;
+  // A file size limit makes a write fail (a picture not saved) instead of ending the viewer.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The program-wide state: one instance, zero at start.
   static apfel::ProgramState state;
+  std::vector<std::string> notSaved;
+  int status = 0;
   try {
     // Started at the first picture, parked while the zoom phase waits; declared before the
     // services, so they are stopped and joined after the terminal has been given back.
     apfel::PictureThreads threads(options.threads);
     apfel::DesktopServices services;
-    return apfel::runApfel(services, state, options.kernel->kernel, &threads);
+    std::optional<apfel::PictureSaver> saver;
+    if (!options.saveFolder.empty()) saver.emplace(options.saveFolder, services.screen);
+    status = apfel::runApfel(services, state, options.kernel->kernel, &threads,
+                             saver ? &*saver : nullptr);
+    if (saver) {
+      saver->wait();
+      notSaved = saver->failures();
+    }
   } catch (const std::exception& error) {
     // Only a fault of the surroundings gets here (no character conversion, no memory);
     // the terminal has been given back by now.
     std::fprintf(stderr, "apfel: %s\n", error.what());
     return 1;
   }
+  // After the terminal is given back, so that the lines stay readable.
+  for (const std::string& line : notSaved) std::fprintf(stderr, "apfel: %s\n", line.c_str());
+  return status;
 }

@@ -38,7 +38,8 @@ void startUp(Services& services, ProgramState& state) {
 
 }  // namespace
 
-void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads) {
+void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
+                PictureObserver* observer) {
   startUp(services, state);
   while (state.running != 0) {
     // The title tells where the picture on screen lies only once it is complete.
@@ -49,6 +50,7 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureT
       renderPicture(services, state.view, state.z0, state.depth, kernel);
     }
     services.setWindowTitle(WindowTitle(state.depth, state.view).text());
+    if (observer != nullptr) observer->pictureComplete(state);
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
   }
@@ -57,9 +59,10 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureT
   services.endProgram();
 }
 
-int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads) {
+int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
+                PictureObserver* observer) {
   try {
-    runProgram(services, state, kernel, threads);
+    runProgram(services, state, kernel, threads, observer);
   } catch (const ProgramExit&) {
   } catch (const FatalError& error) {
     try {

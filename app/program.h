@@ -27,16 +27,26 @@ struct ProgramState {
   ZoomCorners corners;
 };
 
+// Told of every picture once it is complete, before its zoom phase starts.
+class PictureObserver {
+ public:
+  virtual ~PictureObserver() = default;
+  // The state holds the picture's View (step included) and, from the second picture on,
+  // the corners of the zoom that led to it. Returns quickly: the zoom phase waits.
+  virtual void pictureComplete(const ProgramState& state) = 0;
+};
+
 // Runs the whole program on the services; returns only by exception (ProgramExit or
 // FatalError). The kernel computes the picture rows: on the threads, if given, or else on
 // the program thread one row at a time, as renderPicture does. Either way every service
-// call is made on the program thread and the screen is the same.
+// call is made on the program thread and the screen is the same. The observer, if given,
+// is told of each complete picture.
 void runProgram(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
-                PictureThreads* threads = nullptr);
+                PictureThreads* threads = nullptr, PictureObserver* observer = nullptr);
 
 // The entry's frame around runProgram: reports a fatal error through the services and
 // returns the exit code, always 0.
 int runApfel(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
-             PictureThreads* threads = nullptr);
+             PictureThreads* threads = nullptr, PictureObserver* observer = nullptr);
 
 }  // namespace apfel

@@ -234,13 +234,15 @@ press_key() {
 
 # Starts the viewer in the terminal, with the arguments given. The pane records the
 # terminal settings before and after the run and the exit code; the viewer's process id
-# goes to $e2e_tmp/pid.
+# goes to $e2e_tmp/pid. With VIEWER_FILE_LIMIT set, the viewer can write no file larger
+# than that many 512-byte blocks (ulimit -f), as on a full disk.
 start_viewer() {
-  local args=
+  local args= limit=
   (($# == 0)) || args=$(printf ' %q' "$@")
+  [[ -z "${VIEWER_FILE_LIMIT:-}" ]] || limit="ulimit -f $VIEWER_FILE_LIMIT; "
   cat >"$e2e_tmp/pane.sh" <<PANE
 stty -a >"$e2e_tmp/stty.before"
-env DISPLAY="$DISPLAY" sh -c 'echo \$\$ >"$e2e_tmp/pid"; exec "\$@"' viewer "$APFEL"$args
+env DISPLAY="$DISPLAY" sh -c 'echo \$\$ >"$e2e_tmp/pid"; $limit exec "\$@"' viewer "$APFEL"$args
 echo \$? >"$e2e_tmp/rc.part"
 stty -a >"$e2e_tmp/stty.after"
 mv "$e2e_tmp/rc.part" "$e2e_tmp/rc"

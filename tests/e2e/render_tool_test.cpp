@@ -24,12 +24,17 @@
 
 #include "apfel_version.h"
 #include "platform/palette.h"
+#include "tests/support/png_reading.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using apfel::testing::loadPng;
+using apfel::testing::PngContents;
+using apfel::testing::pngText;
+using apfel::testing::readPng;
 
 constexpr std::size_t kPixels = 640 * 480;
 
@@ -46,36 +51,32 @@ std::string readFile(const fs::path& path) {
   return contents.str();
 }
 
-struct PngContents {
-  png_uint_32 width = 0, height = 0;
-  int bitDepth = 0, colourType = 0;
-  std::vector<png_color> palette;
-  std::vector<uint8_t> pixels;  // read only when the header is 640 x 480, 8-bit indexed
-};
-
-// libpng reports errors by longjmp: nothing with a destructor lives in this function.
-bool readPng(std::FILE* file, PngContents& contents) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// A 640 x 480 indexed PNG as another program writes it, with these text chunks.
+bool writeForeignPng(std::FILE* file, const std::vector<std::pair<std::string, std::string>>& text) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
+    png_destroy_write_struct(&png, &info);
     return false;
   }
   png_init_io(png, file);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &contents.width, &contents.height, &contents.bitDepth, &contents.colourType, nullptr,
-               nullptr, nullptr);
-  png_colorp palette = nullptr;
-  int entries = 0;
-  if (png_get_PLTE(png, info, &palette, &entries) != 0) contents.palette.assign(palette, palette + entries);
-  if (contents.width == 640 && contents.height == 480 && contents.bitDepth == 8 &&
-      contents.colourType == PNG_COLOR_TYPE_PALETTE) {
-    contents.pixels.resize(kPixels);
-    for (std::size_t y = 0; y < 480; ++y) png_read_row(png, contents.pixels.data() + y * 640, nullptr);
-    png_read_end(png, nullptr);
+  png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::array<png_color, 16> palette{};
+  png_set_PLTE(png, info, palette.data(), 16);
+  std::array<png_text, 4> chunks{};
+  for (std::size_t i = 0; i < text.size() && i < chunks.size(); ++i) {
+    chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    chunks[i].key = const_cast<char*>(text[i].first.c_str());
+    chunks[i].text = const_cast<char*>(text[i].second.c_str());
   }
-  png_destroy_read_struct(&png, &info, nullptr);
+  png_set_text(png, info, chunks.data(), static_cast<int>(std::min(text.size(), chunks.size())));
+  png_write_info(png, info);
+  std::array<uint8_t, 640> row{};
+  for (int y = 0; y < 480; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
   return true;
 }
 
@@ -96,7 +97,8 @@ class RenderTool : public ::testing::Test {
   // Starts the tool with stdin on /dev/null, stdout and stderr into files; stderr goes to
   // errFd instead when one is given. Returns 0 when the process cannot be started.
   pid_t start(const std::vector<std::string>& args, int errFd = -1) const {
-    std::vector<std::string> words{APFEL_RENDER_BINARY};
+    std::vector<std::string> words = wrapper;
+    words.push_back(APFEL_RENDER_BINARY);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -137,6 +139,16 @@ class RenderTool : public ::testing::Test {
 
   RunResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
+  // The names in the test's folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) result.push_back(entry.path().filename());
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  // Words put before the tool's path: a program that starts it.
+  std::vector<std::string> wrapper;
   fs::path dir_;
 };
 
@@ -205,6 +217,8 @@ TEST_F(RenderTool, OverflowIsAFatalErrorWithStatus1) {
       {"--threads", "7", "--kernel", "reference"},
       {"--threads", "7"},
       {"--threads", "480", "--zoom", "0,0,639,479"},
+      {"--threads", "7", "--scale", "2"},  // the only picture streamed
+      {"--threads", "3", "--zoom", "0,0,639,479", "--scale", "16"},
   };
   for (const std::string& z0 : z0s) {
     for (const std::vector<std::string>& compute : computes) {
@@ -489,48 +503,354 @@ struct Terminal {
   }
 };
 
+// Also when the last picture is streamed at a larger scale: its rows count in 480ths.
 TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
-  const std::vector<std::string> picture{"--depth", "100", "--z0", "0,0", "--zoom", "100,60,419,300", "--raw",
-                                         file("t.raw").string()};
-  const RunResult plain = run(picture);
-  ASSERT_EQ(plain.status, 0);
-  const std::string plainRaw = readFile(file("t.raw"));
+  for (const char* scale : {"", "3"}) {
+    SCOPED_TRACE(scale);
+    std::vector<std::string> picture{"--depth", "100", "--z0", "0,0", "--zoom", "100,60,419,300", "--raw",
+                                     file("t.raw").string()};
+    if (*scale != '\0') picture.insert(picture.end(), {"--scale", scale});
+    const RunResult plain = run(picture);
+    ASSERT_EQ(plain.status, 0);
+    const std::string plainRaw = readFile(file("t.raw"));
 
-  Terminal terminal;
-  ASSERT_TRUE(terminal.open());
-  const pid_t pid = start(picture, terminal.slave);
-  close(terminal.slave);
-  terminal.slave = -1;
-  const std::string bar = terminal.drain();
-  const RunResult result = finish(pid);
-  ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, plain.out);
-  EXPECT_TRUE(readFile(file("t.raw")) == plainRaw);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.open());
+    const pid_t pid = start(picture, terminal.slave);
+    close(terminal.slave);
+    terminal.slave = -1;
+    const std::string bar = terminal.drain();
+    const RunResult result = finish(pid);
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain.out);
+    EXPECT_TRUE(readFile(file("t.raw")) == plainRaw);
 
-  // Each redraw returns to the line's start; the count never goes back; the last state is
-  // the last picture complete, and the line is ended.
-  ASSERT_FALSE(bar.empty());
-  EXPECT_EQ(bar[0], '\r');
-  const std::regex line("picture ([12])/2 \\[(#*)\\.*\\] +([0-9]+)/480 rows\n?");
-  int previous = -1;
-  std::size_t segments = 0;
-  for (std::size_t at = 1; at <= bar.size();) {
-    const std::size_t end = std::min(bar.find('\r', at), bar.size());
-    const std::string segment = bar.substr(at, end - at);
-    ++segments;
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(segment, parts, line)) << "'" << segment << "'";
-    EXPECT_EQ(segment.find("] ") - segment.find('['), 41u) << segment;
-    const int rows = std::stoi(parts[3]);
-    EXPECT_EQ(parts[2].length(), static_cast<std::size_t>(rows * 40 / 480)) << segment;
-    const int total = (std::stoi(parts[1]) - 1) * 480 + rows;
-    EXPECT_GE(total, previous) << segment;
-    previous = total;
-    at = end + 1;
+    // Each redraw returns to the line's start; the count never goes back; the last state is
+    // the last picture complete, and the line is ended.
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar[0], '\r');
+    const std::regex line("picture ([12])/2 \\[(#*)\\.*\\] +([0-9]+)/480 rows\n?");
+    int previous = -1;
+    std::size_t segments = 0;
+    for (std::size_t at = 1; at <= bar.size();) {
+      const std::size_t end = std::min(bar.find('\r', at), bar.size());
+      const std::string segment = bar.substr(at, end - at);
+      ++segments;
+      std::smatch parts;
+      ASSERT_TRUE(std::regex_match(segment, parts, line)) << "'" << segment << "'";
+      EXPECT_EQ(segment.find("] ") - segment.find('['), 41u) << segment;
+      const int rows = std::stoi(parts[3]);
+      EXPECT_EQ(parts[2].length(), static_cast<std::size_t>(rows * 40 / 480)) << segment;
+      const int total = (std::stoi(parts[1]) - 1) * 480 + rows;
+      EXPECT_GE(total, previous) << segment;
+      previous = total;
+      at = end + 1;
+    }
+    EXPECT_GE(segments, 1u);
+    const std::string last = bar.substr(bar.rfind('\r') + 1);
+    EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
   }
-  EXPECT_GE(segments, 1u);
-  const std::string last = bar.substr(bar.rfind('\r') + 1);
-  EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
+}
+
+// A write that fails on the way (here the file size limit, as on a full disk) leaves the
+// file of an earlier run as it was, and no temporary file behind.
+TEST_F(RenderTool, FailedExportLeavesThePreviousFileUntouched) {
+  for (const char* option : {"--png", "--raw"}) {
+    SCOPED_TRACE(option);
+    const fs::path target = file("keep");
+    wrapper.clear();
+    ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", option, target.string()}).status, 0);
+    const std::string before = readFile(target);
+    ASSERT_GT(before.size(), 4096u);
+    // The 4 KiB limit lets the file be created and fail part of the way through.
+    wrapper = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""};
+    const RunResult failed = run({"--depth", "60", "--z0", "0,0", option, target.string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("cannot write " + target.string()), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out, "");
+    EXPECT_TRUE(readFile(target) == before) << "the earlier file is changed";
+    EXPECT_EQ(names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
+    wrapper.clear();
+    // Without the limit the same run replaces it.
+    ASSERT_EQ(run({"--depth", "60", "--z0", "0,0", option, target.string()}).status, 0);
+    EXPECT_FALSE(readFile(target) == before);
+    EXPECT_EQ(names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
+    fs::remove(target);
+  }
+}
+
+TEST_F(RenderTool, EmptyFileNamesAreBadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--png", ""},
+      {"--raw", ""},
+      {"--raw", "", "--png", "p.png"},
+      {"--png", "p.png", "--raw", ""},
+  };
+  for (const std::vector<std::string>& outputs : cases) {
+    std::string shown;
+    for (const std::string& arg : outputs) shown += " '" + arg + "'";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> args{"--depth", "1", "--z0", "0,0"};
+    for (const std::string& arg : outputs) args.push_back(arg == "p.png" ? file("p.png").string() : arg);
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("empty file name"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(file("p.png")));
+  }
+}
+
+// The tool's whole numbers take a sign as the dialogue's do.
+TEST_F(RenderTool, IntegersTakeALeadingPlus) {
+  const RunResult plain = run({"--depth", "30", "--z0", "0,0", "--zoom", "100,60,419,300", "--threads", "2"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const RunResult plus =
+      run({"--depth", "+30", "--z0", "+0,+0", "--zoom", "+100,+60,+419,+300", "--threads", "+2", "--scale", "+1"});
+  EXPECT_EQ(plus.status, 0) << plus.err;
+  EXPECT_EQ(plus.out, plain.out);
+  EXPECT_EQ(run({"--depth", "30", "--z0", "0,0", "--zoom", "-0,+0,419,300"}).status, 0);
+  for (const char* zoom : {"++1,2,3,4", "+-1,2,3,4", "-+1,2,3,4", "+ 1,2,3,4", "+,2,3,4", "1,2,3,+"}) {
+    SCOPED_TRACE(zoom);
+    EXPECT_EQ(run({"--depth", "30", "--z0", "0,0", "--zoom", zoom}).status, 2);
+  }
+  for (const char* threads : {"++2", "+", "+-2", "2x"}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(run({"--depth", "30", "--z0", "0,0", "--threads", threads}).status, 2);
+  }
+}
+
+// The PNG names the program, the arguments that reproduce it (z0 with as many digits as
+// its binary32 values need, up to nine) and its window; --from renders it again bit for
+// bit, and zooms given after it go on from its last picture.
+TEST_F(RenderTool, PngCarriesItsRecipeAndFromRendersItAgain) {
+  struct Case {
+    std::vector<std::string> picture;
+    std::string recipe;
+  };
+  const Case cases[] = {
+      {{"--depth", "200", "--z0", "0,0", "--zoom", "288,115,328,145", "--zoom", "300,225,340,255"},
+       "--depth 200 --z0 0,0 --zoom 288,115,328,145 --zoom 300,225,340,255"},
+      // Both parts need nine digits; the corners are kept as given.
+      {{"--depth", "+120", "--z0", "-0.100309074,0.114055455", "--zoom", "419,300,100,60"},
+       "--depth 120 --z0 -0.100309074,0.114055455 --zoom 419,300,100,60"},
+      {{"--depth", "-7", "--z0", "1.8477591E9,-0.7"}, "--depth -7 --z0 1.8477591e+09,-0.7"},
+      {{"--depth", "3", "--z0", "-0,1E-45"}, "--depth 3 --z0 -0,1e-45"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    std::vector<std::string> args = c.picture;
+    args.insert(args.end(), {"--png", file("a.png").string(), "--raw", file("a.raw").string()});
+    const RunResult first = run(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const PngContents png = loadPng(file("a.png"));
+    EXPECT_EQ(pngText(png, "Software"), std::string("apfel ") + apfel::kVersion);
+    EXPECT_EQ(pngText(png, "apfel"), c.recipe);
+    EXPECT_EQ(pngText(png, "View"), first.out);
+    const std::string raw = readFile(file("a.raw"));
+    EXPECT_TRUE(png.pixels == std::vector<uint8_t>(raw.begin(), raw.end()));
+
+    const RunResult again = run({"--from", file("a.png").string(), "--png", file("b.png").string(), "--raw",
+                                 file("b.raw").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_TRUE(readFile(file("b.raw")) == readFile(file("a.raw")));
+    EXPECT_EQ(pngText(loadPng(file("b.png")), "apfel"), c.recipe);
+  }
+  // Further zooms follow the recipe's.
+  ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--png", file("z.png").string()}).status,
+            0);
+  const RunResult direct =
+      run({"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--zoom", "1,2,300,200", "--raw",
+           file("d.raw").string()});
+  const RunResult from = run({"--from", file("z.png").string(), "--zoom", "1,2,300,200", "--raw", file("f.raw").string(),
+                              "--png", file("f.png").string()});
+  ASSERT_EQ(from.status, 0) << from.err;
+  EXPECT_EQ(from.out, direct.out);
+  EXPECT_TRUE(readFile(file("f.raw")) == readFile(file("d.raw")));
+  EXPECT_EQ(pngText(loadPng(file("f.png")), "apfel"), "--depth 50 --z0 0,0 --zoom 100,60,419,300 --zoom 1,2,300,200");
+  // So does a scale; a scale given after it replaces the recipe's.
+  ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--scale", "2", "--raw",
+                 file("d2.raw").string(), "--png", file("z2.png").string()})
+                .status,
+            0);
+  EXPECT_TRUE(run({"--from", file("z.png").string(), "--scale", "2", "--raw", file("f2.raw").string()}).status == 0);
+  EXPECT_TRUE(readFile(file("f2.raw")) == readFile(file("d2.raw")));
+  EXPECT_TRUE(run({"--from", file("z2.png").string(), "--scale", "1", "--raw", file("f1.raw").string()}).status == 0);
+  EXPECT_EQ(readFile(file("f1.raw")).size(), kPixels);
+}
+
+TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
+  const auto foreign = [this](const char* name, std::vector<std::pair<std::string, std::string>> text) {
+    std::FILE* out = std::fopen(file(name).c_str(), "wb");
+    EXPECT_TRUE(out != nullptr && writeForeignPng(out, text));
+    if (out != nullptr) std::fclose(out);
+    return file(name).string();
+  };
+  ASSERT_EQ(run({"--depth", "50", "--z0", "0,0", "--png", file("good.png").string()}).status, 0);
+  std::string damaged = readFile(file("good.png"));
+  const std::size_t recipe = damaged.find("--depth 50");
+  ASSERT_NE(recipe, std::string::npos);
+  damaged[recipe + 8] = '6';  // its checksum no longer matches
+  std::ofstream(file("damaged.png"), std::ios::binary) << damaged;
+  std::ofstream(file("text.png")) << "--depth 50 --z0 0,0\n";
+
+  const std::vector<std::string> sources = {
+      foreign("plain.png", {}),
+      foreign("other.png", {{"Software", "another program"}, {"Comment", "--depth 50 --z0 0,0"}}),
+      foreign("short.png", {{"apfel", "--depth 50 --z0 1"}}),
+      foreign("off.png", {{"apfel", "--depth 50 --z0 0,0 --zoom 640,0,0,0"}}),
+      foreign("order.png", {{"apfel", "--z0 0,0 --depth 50"}}),
+      foreign("extra.png", {{"apfel", "--depth 50 --z0 0,0 --png x.png"}}),
+      foreign("blanks.png", {{"apfel", "--depth 50  --z0 0,0"}}),
+      foreign("scale.png", {{"apfel", "--depth 50 --z0 0,0 --scale 17"}}),
+      file("damaged.png").string(),
+      file("text.png").string(),
+      file("missing.png").string(),
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const RunResult result = run({"--from", source, "--raw", file("out.raw").string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--from"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(file("out.raw")));
+  }
+  // The recipe gives depth and z0: naming them again is a contradiction.
+  EXPECT_EQ(run({"--from", file("good.png").string(), "--depth", "50"}).status, 2);
+  EXPECT_EQ(run({"--from", file("good.png").string(), "--z0", "0,0"}).status, 2);
+  EXPECT_EQ(run({"--from", file("good.png").string()}).status, 0);
+}
+
+// The pixel rule evaluated on its own, apart from the program's code: every stored value
+// rounded once to binary32 from the 64-bit-significand working precision.
+struct PixelRule {
+  float xMin, xMax, yMax;
+  int scale;
+  float step() const {
+    return static_cast<float>((static_cast<long double>(xMax) - xMin) / (640.0L * scale));
+  }
+  int colour(float z0re, float z0im, int depth, long column, long row) const {
+    const long double s = step();
+    const float cRe = static_cast<float>(static_cast<long double>(column) * s + xMin);
+    const float cIm = static_cast<float>(yMax - static_cast<long double>(row) * s);
+    float re = z0re, im = z0im;
+    int iter = 0;
+    for (;;) {
+      const float e = static_cast<float>(static_cast<long double>(re) * re + static_cast<long double>(im) * im);
+      if (!(iter < depth && e < 4.0f)) break;
+      const float tRe = static_cast<float>(static_cast<long double>(re) * re - static_cast<long double>(im) * im);
+      const float tIm = static_cast<float>(static_cast<long double>(re) * im + static_cast<long double>(im) * re);
+      re = static_cast<float>(static_cast<long double>(tRe) + cRe);
+      im = static_cast<float>(static_cast<long double>(tIm) + cIm);
+      ++iter;
+    }
+    return iter == depth ? 0 : iter % 15 + 1;
+  }
+};
+
+float viewValue(const std::string& view, const std::string& name) {
+  const std::size_t at = view.find(name + " ");
+  return at == std::string::npos ? -1.0f : std::strtof(view.c_str() + at + name.size() + 1, nullptr);
+}
+
+TEST_F(RenderTool, ScaleOneIsThePictureWithoutScale) {
+  const std::vector<std::string> picture{"--depth", "200", "--z0", "0,0", "--zoom", "288,115,328,145"};
+  std::vector<std::string> args = picture;
+  args.insert(args.end(), {"--raw", file("a.raw").string(), "--png", file("a.png").string()});
+  const RunResult plain = run(args);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  args.insert(args.end(), {"--scale", "1", "--threads", "5"});
+  args[7] = file("b.raw").string();
+  args[9] = file("b.png").string();
+  const RunResult scaled = run(args);
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  EXPECT_EQ(scaled.out, plain.out);
+  EXPECT_TRUE(readFile(file("b.raw")) == readFile(file("a.raw")));
+  EXPECT_TRUE(loadPng(file("b.png")).pixels == loadPng(file("a.png")).pixels);
+  EXPECT_EQ(pngText(loadPng(file("b.png")), "apfel"), "--depth 200 --z0 0,0 --zoom 288,115,328,145");
+}
+
+// At scale N the same window has N times the pixels: each one's c follows from the scaled
+// step as at scale 1. Every kernel and thread count gives the same bytes; the PNG carries
+// the scale in its recipe, and --from renders it again.
+TEST_F(RenderTool, ScaledPicturesFollowThePixelRule) {
+  struct Case {
+    int scale;
+    std::vector<std::string> picture;
+    int depth;
+    float z0re, z0im;
+  };
+  const Case cases[] = {
+      {2, {"--depth", "200", "--z0", "0,0", "--zoom", "288,115,328,145"}, 200, 0.0f, 0.0f},
+      {3, {"--depth", "150", "--z0", "0.25,-0.125", "--zoom", "100,60,419,300", "--zoom", "300,225,340,255"}, 150,
+       0.25f, -0.125f},
+  };
+  for (const Case& c : cases) {
+    const std::string scale = std::to_string(c.scale);
+    SCOPED_TRACE("--scale " + scale);
+    std::vector<std::string> args = c.picture;
+    args.insert(args.end(), {"--scale", scale, "--raw", file("s.raw").string(), "--png", file("s.png").string()});
+    const RunResult result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string raw = readFile(file("s.raw"));
+    const long width = 640L * c.scale, height = 480L * c.scale;
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(width * height));
+
+    // The window is that of the last picture at scale 1; only the step is finer.
+    std::vector<std::string> unscaled = c.picture;
+    const RunResult screen = run(unscaled);
+    const PixelRule rule{viewValue(screen.out, "xMin"), viewValue(screen.out, "xMax"), viewValue(screen.out, "yMax"),
+                         c.scale};
+    EXPECT_EQ(viewValue(result.out, "xMin"), rule.xMin);
+    EXPECT_EQ(viewValue(result.out, "yMax"), rule.yMax);
+    EXPECT_EQ(viewValue(result.out, "step"), rule.step());
+    std::vector<std::pair<long, long>> pixels = {
+        {0, 0},          {width - 1, 0},   {0, height - 1},  {width - 1, height - 1}, {width / 2, height / 2},
+        {1, 1},          {637, 479},       {641, 481},       {width - 2, height / 3}, {width / 3, height - 2},
+        {width / 7, 17}, {width / 5, height / 5}, {width / 4 + 1, height / 2 + 1}, {width * 2 / 3, height * 3 / 4},
+    };
+    for (long i = 0; i < 60; ++i) pixels.emplace_back((i * 7919) % width, (i * 104729) % height);
+    for (const auto& [column, row] : pixels) {
+      EXPECT_EQ(static_cast<int>(raw[static_cast<std::size_t>(row * width + column)]),
+                rule.colour(c.z0re, c.z0im, c.depth, column, row))
+          << "pixel " << column << ", " << row;
+    }
+
+    const PngContents png = loadPng(file("s.png"));
+    EXPECT_EQ(png.width, static_cast<png_uint_32>(width));
+    EXPECT_EQ(png.height, static_cast<png_uint_32>(height));
+    EXPECT_TRUE(png.pixels == std::vector<uint8_t>(raw.begin(), raw.end()));
+    EXPECT_TRUE(pngText(png, "apfel").ends_with(" --scale " + scale)) << pngText(png, "apfel");
+    EXPECT_EQ(pngText(png, "View"), result.out);
+
+    for (const std::vector<std::string>& compute :
+         {std::vector<std::string>{"--kernel", "reference", "--threads", "1"},
+          std::vector<std::string>{"--threads", "7"}, std::vector<std::string>{"--threads", "64"}}) {
+      SCOPED_TRACE(compute[0] + " " + compute[1]);
+      args = c.picture;
+      args.insert(args.end(), {"--scale", scale, "--raw", file("t.raw").string()});
+      args.insert(args.end(), compute.begin(), compute.end());
+      const RunResult again = run(args);
+      EXPECT_EQ(again.out, result.out);
+      EXPECT_TRUE(readFile(file("t.raw")) == raw) << "the pictures differ";
+    }
+    const RunResult from = run({"--from", file("s.png").string(), "--raw", file("f.raw").string()});
+    EXPECT_EQ(from.out, result.out);
+    EXPECT_TRUE(readFile(file("f.raw")) == raw) << "--from renders another picture";
+  }
+}
+
+TEST_F(RenderTool, ScaleOutsideOneToSixteenIsABadArgument) {
+  for (const char* scale : {"0", "17", "-2", "2.0", "", "x", "++2"}) {
+    SCOPED_TRACE(scale);
+    const RunResult result = run({"--depth", "1", "--z0", "0,0", "--scale", scale, "--raw", file("x.raw").string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_FALSE(fs::exists(file("x.raw")));
+  }
+  EXPECT_EQ(run({"--depth", "1", "--z0", "0,0", "--scale", "16", "--zoom", "0,0,0,0", "--zoom", "0,0,0,0", "--zoom",
+                 "0,0,0,0"})
+                .status,
+            0);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 # corners, and the title of each zoom phase tells the window; then Esc. With "resized"
 # the window is first resized, which changes its scale and border, and the frame is
 # dragged up and to the left. With "threads4" the viewer computes on 4 threads (the
-# others: on one thread per core).
-# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized|threads4
+# others: on one thread per core). With "saved" the viewer keeps its pictures (--save):
+# each PNG is the file apfel-render writes from the recipe inside it, byte for byte; with
+# "save_fails" no picture can be written (a file size limit), the viewer goes on, leaves
+# no file behind and lists the pictures not saved once it has ended.
+# Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized|threads4|saved|save_fails
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
 variant=$3
@@ -16,10 +19,12 @@ source "$(dirname "$0")/lib.sh"
 first_title="apfel  60  0.00000000 - 0.00000010i  width 5.6"
 viewer_args=()
 case "$variant" in
-  plain | threads4)
+  plain | threads4 | saved | save_fails)
     corners=(100 60 419 300)
     second_title="apfel  60  -0.52499995 + 0.52499992i  width 2.8"
-    [[ "$variant" == plain ]] || viewer_args=(--threads 4)
+    [[ "$variant" != threads4 ]] || viewer_args=(--threads 4)
+    [[ "$variant" != saved && "$variant" != save_fails ]] || viewer_args=(--save "$e2e_tmp/saved/pictures")
+    [[ "$variant" != save_fails ]] || export VIEWER_FILE_LIMIT=1
     ;;
   resized)
     corners=(500 400 200 150)
@@ -66,4 +71,27 @@ wait_until "the title \"$second_title\"" titled "$window" "$second_title"
 press_key "$window" Escape
 expect_clean_exit
 no_window_left || fail "the window is still there"
+
+if [[ "$variant" == saved ]]; then
+  saved=$(cd "$e2e_tmp/saved/pictures" && echo *)
+  [[ "$saved" == "apfel-0001.png apfel-0002.png" ]] || fail "saved: $saved"
+  recipes=("--depth 60 --z0 0,0" "--depth 60 --z0 0,0 --zoom 100,60,419,300")
+  for i in 1 2; do
+    png="$e2e_tmp/saved/pictures/apfel-000$i.png"
+    recipe=$("$CONVERT" "$png" -format '%[apfel]' info:)
+    [[ "$recipe" == "${recipes[i - 1]}" ]] || fail "recipe of picture $i: $recipe"
+    "$APFEL_RENDER" --from "$png" --png "$e2e_tmp/again.png" >/dev/null || fail "apfel-render --from $png failed"
+    cmp "$png" "$e2e_tmp/again.png" || fail "picture $i differs from apfel-render --from it"
+  done
+  "$CONVERT" "$e2e_tmp/saved/pictures/apfel-0002.png" -depth 8 "rgb:$e2e_tmp/saved.rgb"
+  cmp "$e2e_tmp/saved.rgb" "$e2e_tmp/second.rgb" || fail "the second picture is not the one apfel-render makes"
+fi
+if [[ "$variant" == save_fails ]]; then
+  [[ -z "$(ls -A "$e2e_tmp/saved/pictures")" ]] || fail "left behind: $(ls -A "$e2e_tmp/saved/pictures")"
+  history=$(tmux -S "$tmux_socket" capture-pane -p -J -S - -t e2e)
+  for i in 1 2; do
+    grep -qF "apfel: picture $i not saved: cannot write $e2e_tmp/saved/pictures/apfel-000$i.png: File too large" \
+      <<<"$history" || fail "no message for picture $i"
+  done
+fi
 echo "PASS: zoom ($variant)"

@@ -1,7 +1,10 @@
 // The viewer's command line: what each option sets, what ends the viewer at once, and
 // that every bad form is refused with the usage and status 2.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +113,32 @@ TEST(ViewerCommandLine, BadArgumentsGetTheUsageAndStatus2) {
     EXPECT_EQ(parsed.err.rfind("apfel: ", 0), 0u) << shown << "\n" << parsed.err;
     EXPECT_NE(parsed.err.find("Usage: apfel"), std::string::npos) << shown;
   }
+}
+
+// --save takes a folder it can write to, creating it (and those above it) when missing,
+// before the dialogue; any other folder is a bad argument.
+TEST(ViewerCommandLine, SaveNeedsAFolderThatCanBeWritten) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "apfel-save-option-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::string missing = (dir / "new" / "pictures").string();
+  const Parsed parsed = parse({"--save", missing, "--threads", "2"});
+  EXPECT_FALSE(parsed.status.has_value()) << parsed.err;
+  EXPECT_EQ(parsed.options.saveFolder, missing);
+  EXPECT_TRUE(std::filesystem::is_directory(missing));
+  EXPECT_TRUE(std::filesystem::is_empty(missing)) << "nothing is left of the check";
+  EXPECT_EQ(parse({}).options.saveFolder, "");
+
+  std::ofstream(dir / "file") << "not a folder";
+  for (const std::string& folder : {(dir / "file").string(), (dir / "file" / "below").string(),
+                                    std::string("/proc/apfel-save"), std::string()}) {
+    SCOPED_TRACE(folder);
+    const Parsed refused = parse({"--save", folder});
+    EXPECT_EQ(refused.status, kExitUsage);
+    EXPECT_NE(refused.err.find("--save"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(parse({"--save"}).status, kExitUsage);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,15 +7,32 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <span>
 
+#include "output/recipe.h"
 #include "platform/headless/headless_services.h"
 #include "platform/services.h"
 #include "tools/render/picture_output.h"
 #include "tools/render/progress_bar.h"
 #include "tools/render/render_job.h"
 #include "tools/render/render_options.h"
+#include "tools/render/scaled_render.h"
 
 namespace {
+
+// The last picture at options.scale times the resolution, its rows written into the
+// files as they are ready; returns its view.
+apfel::View streamLastPicture(const apfel::RenderOptions& options, const apfel::View& window,
+                              std::atomic<int>& rowsDone) {
+  const auto scale = static_cast<uint32_t>(options.scale);
+  apfel::OutputFiles files(options, apfel::Screen::kWidth * scale, apfel::Screen::kHeight * scale,
+                           apfel::scaledView(window, options.scale));
+  const apfel::View view =
+      apfel::renderScaled(window, options.z0, options.depth, options.scale, options.kernel->kernel, options.threads,
+                          [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &rowsDone);
+  files.commit();
+  return view;
+}
 
 int run(const apfel::RenderOptions& options) {
   // The screen is 300 KiB: keep it off the stack.
@@ -23,13 +40,16 @@ int run(const apfel::RenderOptions& options) {
   const int pictures = 1 + static_cast<int>(options.zooms.size());
   apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, pictures);
   const auto start = std::chrono::steady_clock::now();
-  const apfel::View view = apfel::renderPictures(*services, options, &progress.rowsDone());
+  apfel::View view = apfel::renderPictures(*services, options, &progress.rowsDone());
+  if (options.streamed) view = streamLastPicture(options, view, progress.rowsDone());
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   progress.finish();
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
-  const auto pixels = services->screen.pixels();
-  if (!options.pngPath.empty()) apfel::writePng(options.pngPath, pixels);
-  if (!options.rawPath.empty()) apfel::writeRaw(options.rawPath, pixels);
+  if (!options.streamed) {
+    apfel::OutputFiles files(options, apfel::Screen::kWidth, apfel::Screen::kHeight, view);
+    for (int y = 0; y < apfel::Screen::kHeight; ++y) files.writeRow(services->screen.row(y));
+    files.commit();
+  }
   std::fputs(apfel::formatView(view).c_str(), stdout);
   return std::fflush(stdout) == 0 ? apfel::kExitOk : apfel::kExitFatal;
 }

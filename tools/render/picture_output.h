@@ -1,24 +1,32 @@
-// What apfel-render writes: the picture as an indexed PNG or as raw palette indices, and
-// the window as text.
+// The files apfel-render writes, opened together and filled row by row from the top:
+// the PNG with the picture's recipe, the raw palette indices, or both.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <string>
+#include <vector>
 
 #include "fractal/renderer.h"
+#include "output/picture_file.h"
+#include "tools/render/render_options.h"
 
 namespace apfel {
 
-// Writes the 640 x 480 palette indices as an 8-bit indexed PNG whose palette is the 16
-// standard colours. Throws std::runtime_error when the file cannot be written.
-void writePng(const std::string& path, std::span<const uint8_t> pixels);
+class OutputFiles {
+ public:
+  // Opens the files options name, for a picture of width x height pixels of the view.
+  // Throws OutputError.
+  OutputFiles(const RenderOptions& options, uint32_t width, uint32_t height, const View& view);
 
-// Writes the 307,200 palette indices, one byte each, row by row from the top. Throws
-// std::runtime_error when the file cannot be written.
-void writeRaw(const std::string& path, std::span<const uint8_t> pixels);
+  bool empty() const { return files_.empty(); }
+  // The next row into every file. Throws OutputError.
+  void writeRow(std::span<const uint8_t> row);
+  // Puts every file at its path. Throws OutputError. Files not committed never appear.
+  void commit();
 
-// "xMin <hex float>", then xMax, yMax and step, one per line, each value exact.
-std::string formatView(const View& view);
+ private:
+  std::vector<std::unique_ptr<PictureFile>> files_;
+};
 
 }  // namespace apfel

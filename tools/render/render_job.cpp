@@ -17,9 +17,13 @@ View renderPictures(HeadlessServices& services, const RenderOptions& options, st
   complexMul(options.z0, options.z0, t);
   View view = firstView(t);
   services.setGraphicsMode();
-  render(view);
-  for (const ZoomFrame& frame : options.zooms) {
-    zoomView(view, frame.xa, frame.ya, frame.xb, frame.yb);
+  const std::size_t pictures = options.zooms.size() + 1;
+  for (std::size_t picture = 0; picture < pictures; ++picture) {
+    if (picture > 0) {
+      const ZoomFrame& frame = options.zooms[picture - 1];
+      zoomView(view, frame.xa, frame.ya, frame.xb, frame.yb);
+    }
+    if (options.streamed && picture + 1 == pictures) break;
     render(view);
   }
   return view;

@@ -17,7 +17,9 @@ namespace apfel {
 // pictures, and plotted from the top as the viewer plots them, so the screen is the same
 // for every kernel and thread count. rowsDone, if given, goes up by one per finished row,
 // over all pictures. Returns the View of the picture on the screen, step included. Throws
-// FatalError ("Overflow") as the viewer would end with it.
+// FatalError ("Overflow") as the viewer would end with it. With options.streamed the
+// last picture is left to the caller (see renderScaled): the View returned is its window,
+// with the step of the picture before it.
 View renderPictures(HeadlessServices& services, const RenderOptions& options, std::atomic<int>* rowsDone = nullptr);
 
 }  // namespace apfel

@@ -1,9 +1,10 @@
 #include "tools/render/render_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,7 @@ void addPictureOptions(CLI::App& app, RenderOptions& options) {
            const std::array<InputTarget, 1> targets{&options.depth};
            parseDialogueValues("--depth", text, targets);
          },
-         "Iteration limit, as answered to \"Rechentiefe\" (required)")
+         "Iteration limit, as answered to \"Rechentiefe\" (required without --from)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--z0",
@@ -43,37 +44,54 @@ void addPictureOptions(CLI::App& app, RenderOptions& options) {
            parseDialogueValues("--z0", text, targets);
          },
          "Start value, real and imaginary part separated by a comma, as answered to the second prompt "
-         "(required)")
+         "(required without --from)")
       ->type_name("RE,IM");
 }
 
-// "X1,Y1,X2,Y2": four decimal integers, columns 0..639 and rows 0..479, the positions the
-// pointer can report.
-ZoomFrame parseZoomFrame(const std::string& text) {
-  std::array<int, 4> values{};
-  std::string_view rest = text;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), values[i]);
-    const bool last = i + 1 == values.size();
-    const std::size_t used = static_cast<std::size_t>(end - rest.data());
-    if (error != std::errc{} || used == 0 || (last ? used != rest.size() : used == rest.size() || rest[used] != ',')) {
-      throw CLI::ValidationError("--zoom", "not X1,Y1,X2,Y2: " + text);
-    }
-    rest.remove_prefix(last ? used : used + 1);
+// A value fault of a word the tool reads itself, as CLI11 reports it.
+template <typename Parse>
+auto parseOrThrow(const std::string& name, Parse parse) {
+  try {
+    return parse();
+  } catch (const std::invalid_argument& fault) {
+    throw CLI::ValidationError(name, fault.what());
   }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const int limit = i % 2 == 0 ? 639 : 479;
-    if (values[i] < 0 || values[i] > limit) throw CLI::ValidationError("--zoom", "corner off the screen: " + text);
+}
+
+// Depth, z0, zooms and scale from the recipe chunk of a PNG the programs wrote.
+void readRecipe(const std::string& path, RenderOptions& options) {
+  std::vector<TextChunk> chunks;
+  try {
+    chunks = readPngText(path);
+  } catch (const OutputError& error) {
+    throw CLI::ValidationError("--from", error.what());
   }
-  return {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1]), static_cast<int16_t>(values[2]),
-          static_cast<int16_t>(values[3])};
+  const auto chunk = std::find_if(chunks.begin(), chunks.end(), [](const TextChunk& c) { return c.key == kRecipeKey; });
+  if (chunk == chunks.end()) throw CLI::ValidationError("--from", path + " holds no recipe of a picture");
+  const Recipe recipe = parseOrThrow("--from", [&] { return parseRecipeArguments(chunk->text); });
+  options.depth = recipe.depth;
+  options.z0 = recipe.z0;
+  options.zooms.insert(options.zooms.begin(), recipe.zooms.begin(), recipe.zooms.end());
+  options.scale = recipe.scale;
+  options.streamed = recipe.scale != 1;
+}
+
+CLI::Option* addFromOption(CLI::App& app, RenderOptions& options) {
+  return app
+      .add_option_function<std::string>(
+          "--from", [&options](const std::string& path) { readRecipe(path, options); },
+          "Depth, z0, zooms and scale from the recipe in a PNG written by apfel or apfel-render; further "
+          "--zoom, --scale and output options may follow")
+      ->type_name("FILE.png");
 }
 
 void addZoomOption(CLI::App& app, RenderOptions& options) {
   app.add_option_function<std::vector<std::string>>(
          "--zoom",
          [&options](const std::vector<std::string>& frames) {
-           for (const std::string& frame : frames) options.zooms.push_back(parseZoomFrame(frame));
+           for (const std::string& frame : frames) {
+             options.zooms.push_back(parseOrThrow("--zoom", [&] { return parseZoomFrame(frame); }));
+           }
          },
          "After each picture, zoom to the frame with these corners (first, then second, in either order) "
          "as the zoom phase does, and render again; repeatable")
@@ -81,10 +99,32 @@ void addZoomOption(CLI::App& app, RenderOptions& options) {
       ->type_name("X1,Y1,X2,Y2");
 }
 
-void addOutputOptions(CLI::App& app, RenderOptions& options) {
-  app.add_option("--png", options.pngPath, "Write the picture as an 8-bit indexed PNG")->type_name("FILE");
-  app.add_option("--raw", options.rawPath, "Write the 640 x 480 palette indices, row by row, one byte each")
+void addScaleOption(CLI::App& app, RenderOptions& options) {
+  app.add_option_function<std::string>(
+         "--scale",
+         [&options](const std::string& text) {
+           options.scale = parseOrThrow("--scale", [&] { return parseScale(text); });
+           options.streamed = true;
+         },
+         "Render the last picture at N times the resolution, 640N x 480N pixels of the same window (1 to 16)")
+      ->type_name("N");
+}
+
+// A file name; an empty one names no file.
+void addFileOption(CLI::App& app, const char* name, std::string& path, const char* description) {
+  app.add_option_function<std::string>(
+         name,
+         [name, &path](const std::string& text) {
+           if (text.empty()) throw CLI::ValidationError(name, "an empty file name");
+           path = text;
+         },
+         description)
       ->type_name("FILE");
+}
+
+void addOutputOptions(CLI::App& app, RenderOptions& options) {
+  addFileOption(app, "--png", options.pngPath, "Write the picture as an 8-bit indexed PNG with its recipe");
+  addFileOption(app, "--raw", options.rawPath, "Write the palette indices, row by row, one byte each");
 }
 
 }  // namespace
@@ -94,12 +134,17 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   CLI::App app{"Renders the viewer's picture without a display, zoomed as given, and prints its window."};
   app.name("apfel-render");
   addPictureOptions(app, options);
+  // Its zooms come first, its scale is the one unless --scale follows: options are
+  // handed over in the order they are added here.
+  CLI::Option* from = addFromOption(app, options);
+  from->excludes(app.get_option("--depth"))->excludes(app.get_option("--z0"));
   addZoomOption(app, options);
+  addScaleOption(app, options);
   addOutputOptions(app, options);
   app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
-  return parseProgramArguments(app, argc, argv, options, out, err, [&app] {
+  return parseProgramArguments(app, argc, argv, options, out, err, [&app, from] {
     for (const char* name : {"--depth", "--z0"}) {
-      if (app.count(name) == 0) throw CLI::RequiredError(name);
+      if (app.count(name) == 0 && from->count() == 0) throw CLI::RequiredError(name);
     }
   });
 }

@@ -9,18 +9,16 @@
 
 #include "app/compute_options.h"
 #include "fractal/complex.h"
+#include "output/recipe.h"
 
 namespace apfel {
-
-// Two opposite corners of a zoom frame in screen pixels, in the order they were chosen.
-struct ZoomFrame {
-  int16_t xa = 0, ya = 0, xb = 0, yb = 0;
-};
 
 struct RenderOptions : ComputeOptions {
   int16_t depth = 0;
   Complex z0;
   std::vector<ZoomFrame> zooms;  // applied in order, one picture after each
+  int scale = 1;  // the last picture at 640 * scale x 480 * scale pixels, 1..kMaxScale
+  bool streamed = false;  // the last picture rendered by renderScaled (--scale given)
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
   bool showTime = false;  // print the render time on standard error

@@ -1,0 +1,82 @@
+#include "app/picture_saver.h"
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "output/atomic_file.h"
+#include "output/picture_file.h"
+
+namespace apfel {
+
+PictureSaver::PictureSaver(std::filesystem::path folder, const Screen& screen)
+    : folder_(std::move(folder)), screen_(screen) {
+  prepareFolder(folder_);
+  thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+PictureSaver::~PictureSaver() {
+  wait();
+  thread_.request_stop();
+}
+
+void PictureSaver::pictureComplete(const ProgramState& state) {
+  if (pictures_ == 0) {
+    recipe_.depth = state.depth;
+    recipe_.z0 = state.z0;
+  } else {
+    // The corners the zoom phase left, normalised: they give the same window again.
+    const ZoomCorners& c = state.corners;
+    recipe_.zooms.push_back(ZoomFrame{c.x1, c.y1, c.x2, c.y2});
+  }
+  ++pictures_;
+  Job job{pictures_, {screen_.pixels().begin(), screen_.pixels().end()}, recipeChunks(recipe_, state.view)};
+  {
+    const std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  changed_.notify_all();
+}
+
+void PictureSaver::wait() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return jobs_.empty(); });
+}
+
+std::vector<std::string> PictureSaver::failures() {
+  const std::lock_guard lock(mutex_);
+  return failures_;
+}
+
+void PictureSaver::run(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    // The queue is emptied before a stop is obeyed: the destructor waits for it.
+    if (!changed_.wait(lock, stop, [this] { return !jobs_.empty(); })) return;
+    const Job& job = jobs_.front();
+    lock.unlock();
+    save(job);
+    lock.lock();
+    jobs_.pop_front();
+    changed_.notify_all();
+  }
+}
+
+void PictureSaver::save(const Job& job) {
+  try {
+    for (;; ++nextNumber_) {
+      std::array<char, 32> name{};
+      std::snprintf(name.data(), name.size(), "apfel-%04d.png", nextNumber_);
+      if (writeNewPng(folder_ / name.data(), job.pixels, Screen::kWidth, job.text)) break;
+    }
+    ++nextNumber_;
+  } catch (const OutputError& error) {
+    // Nothing of this picture is left behind; its name stays unused, so that the message
+    // names no file that holds another picture.
+    ++nextNumber_;
+    const std::lock_guard lock(mutex_);
+    failures_.push_back("picture " + std::to_string(job.picture) + " not saved: " + error.what());
+  }
+}
+
+}  // namespace apfel

@@ -1,0 +1,59 @@
+// A file that appears complete or not at all: written into a temporary file beside the
+// target and renamed over it only once everything is written and flushed to the disk.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace apfel {
+
+// A file could not be written; the message names the file and the reason.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class AtomicFile {
+ public:
+  // Creates the temporary file ".NAME.XXXXXX" in the folder of the target (of the file a
+  // symbolic link names). A target that exists and is no regular file (a device, a pipe)
+  // cannot be replaced and is written directly. Throws OutputError when the file cannot
+  // be created.
+  explicit AtomicFile(std::filesystem::path target);
+  // Not committed: the temporary file is closed and removed, the target left as it was.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Where the contents go; valid until commit.
+  std::FILE* stream() { return stream_; }
+  const std::filesystem::path& target() const { return target_; }
+
+  // Flushes and closes the temporary file and renames it over the target. Throws
+  // OutputError (the temporary file removed) when any of it fails, also for a write
+  // to the stream that failed before.
+  void commit();
+  // As commit, but never replaces a file: returns false, the temporary file removed,
+  // when the target exists already.
+  bool commitIfAbsent();
+
+  // Throws OutputError "cannot write TARGET: <reason of errno>".
+  [[noreturn]] void fail(int error) const;
+
+ private:
+  void flushAndClose();
+  void discard() noexcept;
+
+  std::filesystem::path target_;
+  std::filesystem::path renamed_;  // what the temporary file becomes: target_, links resolved
+  std::string temporary_;  // empty when there is none
+  std::FILE* stream_ = nullptr;
+};
+
+// Creates the folder (and those above it) when it is missing and makes sure a file can be
+// created in it. Throws OutputError when not.
+void prepareFolder(const std::filesystem::path& folder);
+
+}  // namespace apfel

@@ -1,0 +1,134 @@
+#include "output/recipe.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "apfel_version.h"
+#include "platform/line_input.h"
+
+namespace apfel {
+
+namespace {
+
+// The shortest "%.Ng" text of the value that the dialogue reads back to the same bits
+// (nine significant digits always suffice for binary32).
+std::string shortestReal(float value) {
+  std::array<char, 48> text{};
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text.data(), text.size(), "%.*g", digits, static_cast<double>(value));
+    float back = 0.0f;
+    const std::array<InputTarget, 1> target{&back};
+    if (parseValues(text.data(), target) == ParseResult::Accepted &&
+        std::memcmp(&back, &value, sizeof value) == 0) {
+      break;
+    }
+  }
+  return text.data();
+}
+
+std::vector<std::string_view> splitWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+void parseDialogue(std::string_view option, std::string_view text, std::span<const InputTarget> targets) {
+  if (parseValues(text, targets) != ParseResult::Accepted) {
+    throw std::invalid_argument(std::string(option) + " not as the dialogue takes it: " + std::string(text));
+  }
+}
+
+}  // namespace
+
+std::string recipeArguments(const Recipe& recipe) {
+  std::string text = "--depth " + std::to_string(recipe.depth) + " --z0 " + shortestReal(recipe.z0.re) + "," +
+                     shortestReal(recipe.z0.im);
+  for (const ZoomFrame& f : recipe.zooms) {
+    text += " --zoom " + std::to_string(f.xa) + "," + std::to_string(f.ya) + "," + std::to_string(f.xb) + "," +
+            std::to_string(f.yb);
+  }
+  if (recipe.scale != 1) text += " --scale " + std::to_string(recipe.scale);
+  return text;
+}
+
+Recipe parseRecipeArguments(std::string_view text) {
+  const std::vector<std::string_view> words = splitWords(text);
+  if (words.size() < 4 || words.size() % 2 != 0 || words[0] != "--depth" || words[2] != "--z0") {
+    throw std::invalid_argument("not \"--depth D --z0 RE,IM\" followed by zooms: " + std::string(text));
+  }
+  Recipe recipe;
+  const std::array<InputTarget, 1> depth{&recipe.depth};
+  parseDialogue("--depth", words[1], depth);
+  const std::array<InputTarget, 2> z0{&recipe.z0.re, &recipe.z0.im};
+  parseDialogue("--z0", words[3], z0);
+  for (std::size_t i = 4; i < words.size(); i += 2) {
+    if (words[i] == "--scale" && i + 2 == words.size()) {
+      recipe.scale = parseScale(words[i + 1]);
+    } else if (words[i] == "--zoom") {
+      recipe.zooms.push_back(parseZoomFrame(words[i + 1]));
+    } else {
+      throw std::invalid_argument("not a --zoom: " + std::string(words[i]));
+    }
+  }
+  return recipe;
+}
+
+std::optional<int> parseToolInteger(std::string_view text) {
+  // from_chars takes a minus sign but no plus sign; the dialogue takes either.
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-')) return std::nullopt;
+  }
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+int parseScale(std::string_view text) {
+  const std::optional<int> scale = parseToolInteger(text);
+  if (!scale || *scale < 1 || *scale > kMaxScale) {
+    throw std::invalid_argument("not a scale from 1 to " + std::to_string(kMaxScale) + ": " + std::string(text));
+  }
+  return *scale;
+}
+
+ZoomFrame parseZoomFrame(std::string_view text) {
+  std::array<int, 4> values{};
+  std::string_view rest = text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::size_t comma = i + 1 == values.size() ? rest.size() : rest.find(',');
+    const std::optional<int> value = comma == std::string_view::npos ? std::nullopt : parseToolInteger(rest.substr(0, comma));
+    if (!value) throw std::invalid_argument("not X1,Y1,X2,Y2: " + std::string(text));
+    values[i] = *value;
+    rest.remove_prefix(std::min(comma + 1, rest.size()));
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int limit = i % 2 == 0 ? 639 : 479;
+    if (values[i] < 0 || values[i] > limit) throw std::invalid_argument("corner off the screen: " + std::string(text));
+  }
+  return {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1]), static_cast<int16_t>(values[2]),
+          static_cast<int16_t>(values[3])};
+}
+
+std::string formatView(const View& view) {
+  std::array<char, 256> text{};
+  // %a prints the binary32 values exactly (promoted to double without change).
+  std::snprintf(text.data(), text.size(), "xMin %a\nxMax %a\nyMax %a\nstep %a\n", static_cast<double>(view.xMin),
+                static_cast<double>(view.xMax), static_cast<double>(view.yMax), static_cast<double>(view.step));
+  return text.data();
+}
+
+std::vector<TextChunk> recipeChunks(const Recipe& recipe, const View& view) {
+  return {TextChunk{"Software", std::string("apfel ") + kVersion}, TextChunk{kRecipeKey, recipeArguments(recipe)},
+          TextChunk{"View", formatView(view)}};
+}
+
+}  // namespace apfel

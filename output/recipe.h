@@ -1,0 +1,65 @@
+// The recipe of a picture: the apfel-render arguments that reproduce it bit for bit, and
+// the text chunks that every PNG of the programs carries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fractal/complex.h"
+#include "fractal/view.h"
+#include "output/picture_file.h"
+
+namespace apfel {
+
+// Two opposite corners of a zoom frame in screen pixels, in the order they were chosen.
+struct ZoomFrame {
+  int16_t xa = 0, ya = 0, xb = 0, yb = 0;
+  friend bool operator==(const ZoomFrame&, const ZoomFrame&) = default;
+};
+
+// The answers of the dialogue, every zoom from the first picture on, and the scale the
+// last picture is rendered at.
+struct Recipe {
+  int16_t depth = 0;
+  Complex z0;
+  std::vector<ZoomFrame> zooms;
+  int scale = 1;
+};
+
+// The most times the screen's resolution a picture is rendered at.
+inline constexpr int kMaxScale = 16;
+
+// The key of the chunk that holds the recipe's arguments.
+inline constexpr char kRecipeKey[] = "apfel";
+
+// "--depth D --z0 RE,IM --zoom X1,Y1,X2,Y2 ... [--scale N]" (the scale when it is not 1): each part of z0 with the fewest
+// decimal digits that read back through the dialogue's parser to the same binary32 value.
+std::string recipeArguments(const Recipe& recipe);
+
+// Reads what recipeArguments writes: "--depth" and "--z0" once each, then any number of
+// "--zoom" and at most one "--scale" at the end, words separated by single blanks, each value in the syntax of its option.
+// Throws std::invalid_argument naming the fault.
+Recipe parseRecipeArguments(std::string_view text);
+
+// A whole number as the tool's options take it: an optional sign, then decimal digits
+// only; nullopt otherwise or beyond int.
+std::optional<int> parseToolInteger(std::string_view text);
+
+// 1..kMaxScale. Throws std::invalid_argument naming the fault.
+int parseScale(std::string_view text);
+
+// "X1,Y1,X2,Y2", columns 0..639 and rows 0..479, the positions the pointer can report.
+// Throws std::invalid_argument naming the fault.
+ZoomFrame parseZoomFrame(std::string_view text);
+
+// "xMin <hex float>", then xMax, yMax and step, one per line, each value exact.
+std::string formatView(const View& view);
+
+// Software ("apfel VERSION"), the recipe's arguments and the View of the picture.
+std::vector<TextChunk> recipeChunks(const Recipe& recipe, const View& view);
+
+}  // namespace apfel

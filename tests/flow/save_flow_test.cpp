@@ -1,0 +1,198 @@
+// Whole runs on the scripted backend with every picture saved: each PNG holds the screen
+// as the picture left it and the recipe that renders it again bit for bit; names that
+// exist are skipped; a save that fails leaves nothing behind and the run goes on.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/picture_saver.h"
+#include "app/program.h"
+#include "output/recipe.h"
+#include "platform/scripted/scripted_services.h"
+#include "tests/support/png_reading.h"
+#include "platform/headless/headless_services.h"
+#include "tools/render/render_job.h"
+#include "tools/render/render_options.h"
+
+namespace apfel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Hands each complete picture to the saver and keeps the screen as it was then.
+class RecordingObserver : public PictureObserver {
+ public:
+  RecordingObserver(const Screen& screen, PictureObserver& next) : screen_(screen), next_(next) {}
+  void pictureComplete(const ProgramState& state) override {
+    screens.emplace_back(screen_.pixels().begin(), screen_.pixels().end());
+    views.push_back(state.view);
+    next_.pictureComplete(state);
+  }
+  std::vector<std::vector<uint8_t>> screens;
+  std::vector<View> views;
+
+ private:
+  const Screen& screen_;
+  PictureObserver& next_;
+};
+
+class SaveFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "apfel-save-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Three pictures: a drag, a click on one pixel, then Esc in the first corner.
+  static void scriptSession(ScriptedServices& services) {
+    services.answer("40");
+    services.answer("-0.100309074,0.114055455");
+    services.pointer = {{100, 60, true}, {419, 300, true}, {419, 300, false},  // polls 0-2
+                        {320, 240, true}, {320, 240, false},                   // 3-4
+                        {10, 10, false}};
+    services.keysAtPoll = {{5, KeyString::character(kEsc)}};
+  }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) result.push_back(entry.path().filename());
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  // The picture apfel-render renders from the PNG's recipe.
+  static std::vector<uint8_t> renderFrom(const fs::path& png, View& view) {
+    RenderOptions options;
+    const std::string path = png.string();
+    const char* argv[] = {"apfel-render", "--from", path.c_str(), "--threads", "3"};
+    std::ostringstream out, err;
+    EXPECT_EQ(parseCommandLine(5, argv, options, out, err), std::nullopt) << err.str();
+    const auto services = std::make_unique<HeadlessServices>();
+    view = renderPictures(*services, options);
+    return {services->screen.pixels().begin(), services->screen.pixels().end()};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SaveFlow, EverySavedPictureIsTheScreenAndRendersAgainFromItsRecipe) {
+  std::ofstream(dir_ / "apfel-0002.png") << "a file of another run";
+  ScriptedServices services;
+  ProgramState state;
+  scriptSession(services);
+  PictureSaver saver(dir_ / "new" / "folder", services.screen);
+  RecordingObserver observer(services.screen, saver);
+  EXPECT_EQ(runApfel(services, state, referenceKernel, nullptr, &observer), 0);
+  saver.wait();
+  EXPECT_TRUE(saver.failures().empty());
+  ASSERT_EQ(observer.screens.size(), 3u);
+
+  const fs::path folder = dir_ / "new" / "folder";
+  const std::vector<std::string> recipes = {
+      "--depth 40 --z0 -0.100309074,0.114055455",
+      "--depth 40 --z0 -0.100309074,0.114055455 --zoom 100,60,419,300",
+      "--depth 40 --z0 -0.100309074,0.114055455 --zoom 100,60,419,300 --zoom 320,240,320,240",
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    const fs::path png = folder / ("apfel-000" + std::to_string(i + 1) + ".png");
+    SCOPED_TRACE(png.string());
+    const testing::PngContents contents = testing::loadPng(png);
+    EXPECT_EQ(contents.width, 640u);
+    EXPECT_EQ(contents.height, 480u);
+    EXPECT_TRUE(contents.pixels == observer.screens[i]) << "not the screen after the picture";
+    EXPECT_EQ(testing::pngText(contents, "apfel"), recipes[i]);
+    EXPECT_EQ(testing::pngText(contents, "View"), formatView(observer.views[i]));
+    View view;
+    EXPECT_TRUE(renderFrom(png, view) == observer.screens[i]) << "not the picture of its recipe";
+    EXPECT_EQ(view, observer.views[i]);
+  }
+}
+
+TEST_F(SaveFlow, NamesThatExistAreSkippedAndKept) {
+  for (const char* name : {"apfel-0001.png", "apfel-0003.png"}) std::ofstream(dir_ / name) << name;
+  ScriptedServices services;
+  ProgramState state;
+  scriptSession(services);
+  {
+    PictureSaver saver(dir_, services.screen);
+    EXPECT_EQ(runApfel(services, state, referenceKernel, nullptr, &saver), 0);
+  }  // the destructor writes what is still waiting
+  EXPECT_EQ(names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0002.png", "apfel-0003.png",
+                                               "apfel-0004.png", "apfel-0005.png"}));
+  for (const char* name : {"apfel-0001.png", "apfel-0003.png"}) {
+    std::ifstream file(dir_ / name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), name);
+  }
+  EXPECT_EQ(testing::pngText(testing::loadPng(dir_ / "apfel-0005.png"), "apfel"),
+            "--depth 40 --z0 -0.100309074,0.114055455 --zoom 100,60,419,300 --zoom 320,240,320,240");
+}
+
+TEST_F(SaveFlow, AFolderThatCannotBeWrittenIsRefusedAtOnce) {
+  std::ofstream(dir_ / "file") << "not a folder";
+  for (const fs::path& folder : {dir_ / "file", dir_ / "file" / "below", fs::path("/proc/apfel-save")}) {
+    SCOPED_TRACE(folder.string());
+    Screen screen;
+    EXPECT_THROW(PictureSaver(folder, screen), OutputError);
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"file"});
+}
+
+// Writes of the second picture fail part of the way (the file size limit, as a full
+// disk would): the run goes on, the other pictures are saved, nothing of the second is
+// left, and the failure is there to be reported after the end.
+class FailingSecondSave : public PictureObserver {
+ public:
+  explicit FailingSecondSave(PictureSaver& saver) : saver_(saver) {}
+  void pictureComplete(const ProgramState& state) override {
+    if (++pictures_ != 2) {
+      saver_.pictureComplete(state);
+      return;
+    }
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{2048, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    saver_.pictureComplete(state);
+    saver_.wait();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+  }
+
+ private:
+  PictureSaver& saver_;
+  int pictures_ = 0;
+};
+
+TEST_F(SaveFlow, AFailedSaveLeavesNothingAndTheRunGoesOn) {
+  ScriptedServices services;
+  ProgramState state;
+  scriptSession(services);
+  PictureSaver saver(dir_, services.screen);
+  FailingSecondSave observer(saver);
+  EXPECT_EQ(runApfel(services, state, referenceKernel, nullptr, &observer), 0);
+  saver.wait();
+  EXPECT_TRUE(services.ended);
+  EXPECT_TRUE(services.transcript.ends_with("2. Ecke:\n[text]"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0003.png"}));
+  const std::vector<std::string> failures = saver.failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "picture 2 not saved: cannot write " + (dir_ / "apfel-0002.png").string() + ": File too large");
+}
+
+}  // namespace
+}  // namespace apfel
