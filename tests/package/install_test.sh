@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built as `make deb` builds it (a Release build,
 # then CPack), unpacked into a fresh root with dpkg -x, its apfel-render run from there
-# makes the same picture as the build folder's, its manual pages render with man -l, and
-# lintian finds no error in it. The install rules with a prefix and DESTDIR put the same
-# files under that prefix and nowhere else.
+# makes the same picture as the build folder's and the same again from the PNG's recipe,
+# its manual pages render with man -l, and lintian finds no error in it. The install
+# rules with a prefix and DESTDIR put the same files under that prefix and nowhere else.
 # Usage: install_test.sh <source dir> <package build dir> <apfel-render of this build> <version> <jobs>
 set -euo pipefail
 
@@ -78,6 +78,10 @@ mkdir "$tmp/elsewhere"
 "$built_render" "${picture[@]}" --png "$tmp/built.png" >"$tmp/built.view" || fail "the built apfel-render failed"
 cmp "$tmp/elsewhere/installed.png" "$tmp/built.png" || fail "the installed apfel-render made another picture"
 diff "$tmp/elsewhere/installed.view" "$tmp/built.view" >&2 || fail "the installed apfel-render printed another window"
+# The recipe that the PNG carries brings the same file back.
+(cd "$tmp/elsewhere" && "$root/usr/bin/apfel-render" --from installed.png --png again.png >again.view) ||
+  fail "the installed apfel-render --from failed"
+cmp "$tmp/elsewhere/again.png" "$tmp/built.png" || fail "apfel-render --from its own PNG made another file"
 
 # The installed manual pages render, without a warning, with the page's own NAME line.
 for page in apfel apfel-render; do
