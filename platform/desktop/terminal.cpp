@@ -122,9 +122,11 @@ void Terminal::restore() {
   removeHandlers();
 }
 
-void Terminal::write(std::string_view bytes) {
+namespace {
+
+void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(kOutput, bytes.data(), bytes.size());
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return;
@@ -132,6 +134,12 @@ void Terminal::write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
+
+}  // namespace
+
+void Terminal::write(std::string_view bytes) { writeAll(kOutput, bytes); }
+
+void Terminal::writeError(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }
 
 int Terminal::columns() const {
   winsize size{};

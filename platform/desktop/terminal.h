@@ -21,8 +21,11 @@ class Terminal {
   bool inputIsTerminal() const { return inputIsTerminal_; }
   bool outputIsTerminal() const { return outputIsTerminal_; }
 
-  // Writes all the bytes (retrying after interruptions); errors are ignored.
+  // Writes all the bytes to the output (retrying after interruptions); errors are
+  // ignored.
   void write(std::string_view bytes);
+  // The same to standard error.
+  void writeError(std::string_view bytes);
   // Columns of the output terminal; 80 when unknown.
   int columns() const;
 

@@ -1,6 +1,9 @@
 #include "platform/desktop/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/palette.h"
@@ -92,6 +95,15 @@ void Window::fitScale() {
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window_, &width, &height);
+  // Another program may size the window beyond the bounds its hints ask for; it is
+  // brought back before anything is presented at that size.
+  const int maxWidth = Screen::kWidth * kMaximumScale;
+  const int maxHeight = Screen::kHeight * kMaximumScale;
+  if (width > maxWidth || height > maxHeight) {
+    width = std::min(width, maxWidth);
+    height = std::min(height, maxHeight);
+    SDL_SetWindowSize(window_, width, height);
+  }
   // A window smaller than the screen shows all of it scaled down (still square pixels,
   // with a border on one side pair), not a part of it.
   const bool holdsScreen = width >= Screen::kWidth && height >= Screen::kHeight;
@@ -179,5 +191,23 @@ Window::Pointer Window::pointer() const {
 }
 
 void Window::hideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
+
+void Window::onDisplayLost(DisplayLost end, void* context) {
+  displayLost_ = end;
+  displayLostContext_ = context;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  // The library's own report of a broken connection would print on the terminal and end
+  // the process with status 1; the program ends through `end` instead.
+  XSetIOErrorHandler([](Display*) { return 0; });
+  XSetIOErrorExitHandler(
+      info.info.x11.display,
+      [](Display*, void* self) {
+        const auto* window = static_cast<const Window*>(self);
+        window->displayLost_(window->displayLostContext_);
+      },
+      this);
+}
 
 }  // namespace apfel

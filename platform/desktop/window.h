@@ -51,6 +51,12 @@ class Window {
   // The system's own pointer stays invisible over the window.
   void hideSystemPointer();
 
+  // What to do when the connection to the display breaks (another program killed it,
+  // the display went away): `end(context)` is called from within the window system's
+  // library and must not return, nor call into the window again.
+  using DisplayLost = void (*)(void* context);
+  void onDisplayLost(DisplayLost end, void* context);
+
   // The library's window, for inspecting what it shows.
   SDL_Window* handle() const { return window_; }
 
@@ -68,6 +74,8 @@ class Window {
   uint64_t lastPresentMs_ = 0;
   bool repaint_ = true;   // the window system lost the picture
   bool closed_ = false;
+  DisplayLost displayLost_ = nullptr;
+  void* displayLostContext_ = nullptr;
 };
 
 }  // namespace apfel
