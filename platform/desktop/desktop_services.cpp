@@ -161,7 +161,8 @@ void DesktopServices::pause(int milliseconds) {
 
 void DesktopServices::awaitKey() {
   if (!graphicsShowing()) {
-    terminalKeys_.next(-1);
+    while (terminalKeys_.next(-1).status == TerminalKeys::Status::Continued) {
+    }
     return;
   }
   while (keys_.size() == 0) {

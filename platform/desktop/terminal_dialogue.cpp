@@ -4,6 +4,32 @@
 
 namespace apfel {
 
+void EditedLines::write(std::string_view text) {
+  const std::size_t lineEnd = text.rfind('\n');
+  if (lineEnd == std::string_view::npos) {
+    row_ += text;
+  } else {
+    row_.assign(text.substr(lineEnd + 1));
+  }
+  console_.write(text);
+}
+
+void EditedLines::rewrite() {
+  // Whatever the terminal showed meanwhile stays above; the cursor is at the start of a
+  // row the shell left, or still on the line.
+  console_.writeControl("\r\x1b[K");
+  console_.setColumn(0);
+  console_.write(row_);
+  const int width = console_.width();
+  int anchor = console_.column();
+  if (anchor >= width) {
+    console_.write("\n");
+    anchor = 0;
+  }
+  view_ = LineView{width, anchor, 0};
+  redraw(false);
+}
+
 DialogueIo::Status EditedLines::readLine(std::string& line) {
   editor_.clear();
   const int width = console_.width();
@@ -17,6 +43,10 @@ DialogueIo::Status EditedLines::readLine(std::string& line) {
 
   for (;;) {
     const TerminalKeys::Result result = keys_.next(-1);
+    if (result.status == TerminalKeys::Status::Continued) {
+      if (console_.showsEditing()) rewrite();
+      continue;
+    }
     if (result.status != TerminalKeys::Status::Key) {
       redraw(true);
       return Status::EndOfInput;
