@@ -50,13 +50,13 @@ case "$way_out" in
     ;;
   window_kill)
     reach_zoom_phase
-    xdotool windowkill "$window"
+    xdo windowkill "$window"
     expect_clean_exit
     text_screen_cleared || fail "the text screen was not cleared"
     ;;
   huge_window)
     reach_zoom_phase
-    xdotool windowsize "$window" 32767 32767
+    xdo windowsize "$window" 32767 32767
     # At most 16 times the screen in either direction.
     bounded() { [[ "$(window_size "$window")" == "10240 7680" ]]; }
     wait_until "the window to be bounded" bounded

@@ -82,19 +82,38 @@ wait_for_pane() { wait_until "\"$1\" in the terminal" pane_has "$1"; }
 # Sends tmux key names (Left, BSpace, Home, End, DC, Enter) or, with -l, literal text.
 send_keys() { tmux -S "$tmux_socket" send-keys -t e2e "$@"; }
 
+# Runs xdotool. An X error on the way (a window that vanished while it walked the tree,
+# as the video library's short-lived windows do at start) is not the answer: the call is
+# made again until the deadline. Otherwise its output and status are xdotool's.
+xdo() {
+  local end=$((SECONDS + E2E_DEADLINE)) out status
+  while :; do
+    status=0
+    out=$(xdotool "$@" 2>"$e2e_tmp/xdo.err") || status=$?
+    if ! grep -q 'X Error\|BadWindow\|BadDrawable\|BadMatch' "$e2e_tmp/xdo.err"; then
+      [[ -z "$out" ]] || printf '%s\n' "$out"
+      return "$status"
+    fi
+    ((SECONDS < end)) || fail "xdotool $* kept failing: $(cat "$e2e_tmp/xdo.err")"
+    sleep 0.1
+  done
+}
+
 # The viewer's window on the display (waits for it to be mapped).
 find_window() {
-  local id
+  local id=
   # By class: this xdotool cannot read a UTF-8 window name outside a UTF-8 locale.
-  id=$(timeout "$E2E_DEADLINE" xdotool search --sync --onlyvisible --class '^apfel$' | head -n 1) ||
-    fail "no window appeared"
-  [[ -n "$id" ]] || fail "no window appeared"
+  window_found() {
+    id=$(xdo search --onlyvisible --class '^apfel$' | head -n 1) || true
+    [[ -n "$id" ]]
+  }
+  wait_until "a window to appear" window_found
   echo "$id"
 }
 
 window_size() {
   local WINDOW X Y WIDTH HEIGHT SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  eval "$(xdo getwindowgeometry --shell "$1")"
   echo "$WIDTH $HEIGHT"
 }
 
@@ -120,7 +139,7 @@ window_point() {
 move_pointer() {
   local wx wy
   read -r wx wy < <(window_point "$1" "$2" "$3")
-  xdotool mousemove --window "$1" "$wx" "$wy"
+  xdo mousemove --window "$1" "$wx" "$wy"
 }
 
 # A screenshot of the window brought to 640 x 480 RGB bytes: the picture area cropped,
@@ -228,8 +247,8 @@ wait_for_frame() {
 # Gives the window the keyboard focus (there is no window manager to do it) and presses
 # a key through the X test extension, as a real keyboard would.
 press_key() {
-  xdotool windowfocus --sync "$1"
-  xdotool key "$2"
+  xdo windowfocus --sync "$1"
+  xdo key "$2"
 }
 
 # Starts the viewer in the terminal. The pane records the terminal settings before and
@@ -261,4 +280,4 @@ expect_clean_exit() {
   ((rc == 0)) || fail "exit code $rc; terminal: $(pane_text)"
 }
 
-no_window_left() { ! xdotool search --class '^apfel$' >/dev/null 2>&1; }
+no_window_left() { ! xdo search --class '^apfel$' >/dev/null; }

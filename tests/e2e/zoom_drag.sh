@@ -29,7 +29,7 @@ send_keys Enter
 window=$(find_window)
 
 if [[ "$variant" == resized ]]; then
-  xdotool windowsize "$window" 900 700
+  xdo windowsize "$window" 900 700
   resized() { [[ "$(window_size "$window")" == "900 700" ]]; }
   wait_until "the window to take its new size" resized
 fi
@@ -38,13 +38,13 @@ fi
 # the corners are the positions the pointer had when the button changed.
 move_pointer "$window" "$xa" "$ya"
 wait_for_crosshair "$window" "$e2e_tmp/first.rgb" "$xa" "$ya"
-xdotool mousedown 1
+xdo mousedown 1
 wait_for_frame "$window" "$e2e_tmp/first.rgb" "$xa" "$ya" "$xa" "$ya"
 move_pointer "$window" "$xb" "$yb"
 wait_for_frame "$window" "$e2e_tmp/first.rgb" "$xa" "$ya" "$xb" "$yb"
 
 expected_rgb "$e2e_tmp/second.rgb" --depth 60 --z0 0,0 --zoom "$xa,$ya,$xb,$yb"
-xdotool mouseup 1
+xdo mouseup 1
 wait_for_crosshair "$window" "$e2e_tmp/second.rgb" "$xb" "$yb"
 
 press_key "$window" Escape
