@@ -20,18 +20,11 @@ void EditedLines::rewrite() {
   console_.writeControl("\r\x1b[K");
   console_.setColumn(0);
   console_.write(row_);
-  const int width = console_.width();
-  int anchor = console_.column();
-  if (anchor >= width) {
-    console_.write("\n");
-    anchor = 0;
-  }
-  view_ = LineView{width, anchor, 0};
+  anchorLine();
   redraw(false);
 }
 
-DialogueIo::Status EditedLines::readLine(std::string& line) {
-  editor_.clear();
+void EditedLines::anchorLine() {
   const int width = console_.width();
   int anchor = console_.column();
   if (anchor >= width) {
@@ -40,6 +33,11 @@ DialogueIo::Status EditedLines::readLine(std::string& line) {
     anchor = 0;
   }
   view_ = LineView{width, anchor, 0};
+}
+
+DialogueIo::Status EditedLines::readLine(std::string& line) {
+  editor_.clear();
+  anchorLine();
 
   for (;;) {
     const TerminalKeys::Result result = keys_.next(-1);

@@ -26,6 +26,8 @@ class EditedLines final : public DialogueIo {
   void redraw(bool atEnd);
   // After a stop: the prompt and the line written anew from the start of the row.
   void rewrite();
+  // The line starts at the output column (on the next row when the prompt filled its own).
+  void anchorLine();
 
   Console& console_;
   TerminalKeys& keys_;

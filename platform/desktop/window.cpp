@@ -51,8 +51,14 @@ Window::Window(Charset& charset) : charset_(charset) {
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = chooseWindowScale(usable.w, usable.h);
   window_ = SDL_CreateWindow("apfel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Screen::kWidth * scale,
-                             Screen::kHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+                             Screen::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  // The size bounds are set before the window is shown: setting them resizes it to the
+  // size the library last knew, which would undo a resize made once it shows.
+  if (window_ != nullptr) {
+    SDL_SetWindowMinimumSize(window_, Screen::kWidth / kMinimumDivisor, Screen::kHeight / kMinimumDivisor);
+    SDL_SetWindowMaximumSize(window_, Screen::kWidth * kMaximumScale, Screen::kHeight * kMaximumScale);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   if (renderer_ != nullptr) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Screen::kWidth,
                                  Screen::kHeight);
@@ -67,15 +73,13 @@ Window::Window(Charset& charset) : charset_(charset) {
     SDL_Quit();
     noDisplay();
   }
-  SDL_SetWindowMinimumSize(window_, Screen::kWidth / kMinimumDivisor, Screen::kHeight / kMinimumDivisor);
-  SDL_SetWindowMaximumSize(window_, Screen::kWidth * kMaximumScale, Screen::kHeight * kMaximumScale);
-
   const SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
   for (std::size_t i = 0; i < colours_.size(); ++i) {
     const PaletteLevels& level = kPalette[i];
     colours_[i] = SDL_MapRGB(format, levelTo8Bit(level.red), levelTo8Bit(level.green), levelTo8Bit(level.blue));
   }
   SDL_FreeFormat(const_cast<SDL_PixelFormat*>(format));
+  SDL_ShowWindow(window_);
 }
 
 // The video library stays loaded until the process ends: shutting it down unloads the

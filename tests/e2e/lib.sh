@@ -118,14 +118,21 @@ window_size() {
 }
 
 # The part of the window that shows the 640 x 480 screen, as W H X Y: the screen at the
-# largest whole scale that fits the window (at least 1), centred, the rest a black border
-# (the video library's rule for a logical size with integer scaling).
+# largest whole scale that fits the window, centred, the rest a black border (the video
+# library's rule for a logical size with integer scaling); in a window smaller than the
+# screen, scaled down to fit its width or height.
 picture_area() {
-  local width height scale
+  local width height scale w h
   read -r width height < <(window_size "$1")
-  if ((width * 480 < height * 640)); then scale=$((width / 640)); else scale=$((height / 480)); fi
-  ((scale >= 1)) || scale=1
-  echo "$((640 * scale)) $((480 * scale)) $(((width - 640 * scale) / 2)) $(((height - 480 * scale) / 2))"
+  if ((width >= 640 && height >= 480)); then
+    if ((width * 480 < height * 640)); then scale=$((width / 640)); else scale=$((height / 480)); fi
+    w=$((640 * scale)) h=$((480 * scale))
+  elif ((width * 480 < height * 640)); then
+    w=$width h=$((480 * width / 640))
+  else
+    w=$((640 * height / 480)) h=$height
+  fi
+  echo "$w $h $(((width - w) / 2)) $(((height - h) / 2))"
 }
 
 # Window coordinates of the middle of screen pixel (x, y).
