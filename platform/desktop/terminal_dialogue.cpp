@@ -1,6 +1,7 @@
 #include "platform/desktop/terminal_dialogue.h"
 
 #include <algorithm>
+#include <csignal>
 
 namespace apfel {
 
@@ -58,6 +59,9 @@ DialogueIo::Status EditedLines::readLine(std::string& line) {
       }
       key.character = *byte;
     }
+    // Ctrl-Z stops the process as the terminal's own key would (its signal keys are
+    // off); the continuation writes the line anew.
+    if (key.kind == KeyKind::Suspend) std::raise(SIGTSTP);
     switch (editor_.feed(key)) {
       case EditOutcome::Editing:
         // Keys already waiting (pasted text) are taken in before the line is redrawn.

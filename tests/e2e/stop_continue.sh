@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The viewer stopped at a prompt and continued from an interactive shell, as Ctrl-Z and
-# fg do: once continued it takes the terminal again, writes the prompt and the line being
-# edited anew, keeps editing in its own mode (Ctrl-C gives "*Break*" rather than ending
-# the process), and at the end leaves the terminal as the shell had it, exit code 0.
+# The viewer stopped at a prompt and continued from an interactive shell, first with
+# kill -TSTP, then with Ctrl-Z, each time continued with fg: once continued it takes the
+# terminal again, writes the prompt and the line being edited anew, keeps editing in its
+# own mode (Ctrl-C gives "*Break*" rather than ending the process), and at the end
+# leaves the terminal as the shell had it, exit code 0.
 # Usage: stop_continue.sh <apfel> <apfel-render>
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
@@ -21,18 +22,28 @@ send_keys -l 12
 wait_for_pane "Rechentiefe? 12"
 viewer_pid=$(cat "$e2e_tmp/pid")
 
+# The shell reports each stop; after fg it writes the job's command line, and the prompt
+# and the line follow it.
+stops_reported() { (($(pane_text | grep -c Stopped) == $1)); }
+last_line_is() { [[ "$(pane_text | grep -v '^$' | tail -n 1)" == "$1" ]]; }
+
 kill -TSTP "$viewer_pid"
-wait_for_pane "Stopped"
+wait_until "the first stop" stops_reported 1
 send_keys -l fg
 send_keys Enter
-# The shell writes the job's command line; the prompt and the line follow it.
-last_line_is() { [[ "$(pane_text | grep -v '^$' | tail -n 1)" == "$1" ]]; }
 wait_until "the prompt written anew after fg" last_line_is "Rechentiefe? 12"
-
 send_keys -l 3
 wait_until "the edited line after fg" last_line_is "Rechentiefe? 123"
+
+send_keys C-z
+wait_until "the stop by Ctrl-Z" stops_reported 2
+send_keys -l fg
+send_keys Enter
+wait_until "the prompt written anew after the second fg" last_line_is "Rechentiefe? 123"
+send_keys -l 4
+wait_until "the edited line after the second fg" last_line_is "Rechentiefe? 1234"
 send_keys C-c
-wait_for_pane "Rechentiefe? 123*Break*"
+wait_for_pane "Rechentiefe? 1234*Break*"
 wait_for_pane "Hit any key to return to system"
 viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
 any_key_ends() {
