@@ -1,17 +1,17 @@
 #include "app/program.h"
 
 #include <array>
+#include <string_view>
 
+#include "app/window_title.h"
+#include "fractal/renderer.h"
 #include "platform/dimensions.h"
 
 namespace apfel {
 
 namespace {
 
-// The base window before the shift by -z0^2: binary32 constants -2.8, 2.8 and 2.1.
-constexpr float kBaseXMin = -2.8f;
-constexpr float kBaseXMax = 2.8f;
-constexpr float kBaseYMax = 2.1f;
+constexpr std::string_view kPlainTitle = "apfel";
 
 void startUp(Services& services, ProgramState& state) {
   fillOverlayBlock(state.overlayBlock);
@@ -38,18 +38,17 @@ void startUp(Services& services, ProgramState& state) {
 
 }  // namespace
 
-View firstView(const Complex& t) {
-  View view;
-  view.xMin = storeRounded(static_cast<long double>(kBaseXMin) - t.re);
-  view.xMax = storeRounded(static_cast<long double>(kBaseXMax) - t.re);
-  view.yMax = storeRounded(static_cast<long double>(kBaseYMax) - t.im);
-  return view;
-}
-
-void runProgram(Services& services, ProgramState& state, RowKernel kernel) {
+void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads) {
   startUp(services, state);
   while (state.running != 0) {
-    renderPicture(services, state.view, state.z0, state.depth, kernel);
+    // The title tells where the picture on screen lies only once it is complete.
+    services.setWindowTitle(kPlainTitle);
+    if (threads != nullptr) {
+      threads->render(services, state.view, state.z0, state.depth, kernel);
+    } else {
+      renderPicture(services, state.view, state.z0, state.depth, kernel);
+    }
+    services.setWindowTitle(WindowTitle(state.depth, state.view).text());
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
   }
@@ -58,9 +57,9 @@ void runProgram(Services& services, ProgramState& state, RowKernel kernel) {
   services.endProgram();
 }
 
-int runApfel(Services& services, ProgramState& state, RowKernel kernel) {
+int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads) {
   try {
-    runProgram(services, state, kernel);
+    runProgram(services, state, kernel, threads);
   } catch (const ProgramExit&) {
   } catch (const FatalError& error) {
     try {

@@ -6,7 +6,8 @@
 
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
-#include "fractal/renderer.h"
+#include "fractal/picture_threads.h"
+#include "fractal/view.h"
 #include "platform/services.h"
 #include "zoom/overlay.h"
 #include "zoom/zoom_phase.h"
@@ -26,15 +27,16 @@ struct ProgramState {
   ZoomCorners corners;
 };
 
-// The first window, 5.6 x 4.2 around the origin shifted by -t (t = z0^2).
-View firstView(const Complex& t);
-
 // Runs the whole program on the services; returns only by exception (ProgramExit or
-// FatalError). The kernel computes the picture rows.
-void runProgram(Services& services, ProgramState& state, RowKernel kernel = referenceRow);
+// FatalError). The kernel computes the picture rows: on the threads, if given, or else on
+// the program thread one row at a time, as renderPicture does. Either way every service
+// call is made on the program thread and the screen is the same.
+void runProgram(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
+                PictureThreads* threads = nullptr);
 
 // The entry's frame around runProgram: reports a fatal error through the services and
 // returns the exit code, always 0.
-int runApfel(Services& services, ProgramState& state, RowKernel kernel = referenceRow);
+int runApfel(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
+             PictureThreads* threads = nullptr);
 
 }  // namespace apfel

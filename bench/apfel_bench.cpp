@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "bench/binary32_kernel.h"
-#include "app/program.h"
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
 #include "fractal/kernel_registry.h"
-#include "fractal/renderer.h"
+#include "fractal/picture_threads.h"
+#include "fractal/view.h"
 
 namespace apfel {
 namespace {
@@ -56,13 +56,11 @@ std::vector<BenchView> views() {
   };
 }
 
-constexpr int kBatchRows = 16;
-
 struct Contender {
   std::string name;
-  RowKernel row;
-  RowsKernel rows;  // set: rows computed kBatchRows at a time with it
-  bool slow;        // computes a subset of rows only
+  Kernel kernel;
+  std::size_t rowsPerCall;  // 1, or kBatchRows
+  bool slow;                // computes a subset of rows only
 };
 
 std::vector<Contender> contenders() {
@@ -70,39 +68,31 @@ std::vector<Contender> contenders() {
   for (const KernelInfo& kernel : availableKernels()) {
     const std::string name = kernel.name;
     const bool slow = name == "reference" || name.starts_with("scalar");
-    list.push_back({name, kernel.row, nullptr, slow});
-    if (!slow) list.push_back({name + "-rows16", nullptr, kernel.rows, false});
+    list.push_back({name, kernel.kernel, 1, slow});
+    if (!slow) list.push_back({name + "-rows16", kernel.kernel, kBatchRows, false});
   }
-  if (bench::binary32Available()) list.push_back({"binary32-NOT-EXACT", bench::binary32Row, nullptr, false});
+  if (bench::binary32Available()) list.push_back({"binary32-NOT-EXACT", bench::binary32Kernel, 1, false});
   return list;
 }
 
 void runView(benchmark::State& state, const BenchView& bench, const Contender& kernel) {
   View view = bench.view;
   deriveStep(view);
-  std::vector<RowRequest> requests;
+  std::vector<float> rowsIm;
   const int stride = kernel.slow ? bench.slowStride : 1;
-  for (int row = 0; row < kRows; row += stride) {
-    requests.push_back(rowRequest(view, bench.z0, bench.depth, static_cast<int16_t>(row)));
-  }
-  std::vector<int16_t> counts(requests.size() * kColumns);
+  for (int row = 0; row < kRows; row += stride) rowsIm.push_back(rowImaginary(view, static_cast<int16_t>(row)));
+  std::vector<int16_t> counts(rowsIm.size() * kColumns);
   for (auto _ : state) {
-    if (kernel.rows != nullptr) {
-      for (std::size_t row = 0; row < requests.size();) {
-        const std::size_t batch = std::min<std::size_t>(kBatchRows, requests.size() - row);
-        row += static_cast<std::size_t>(kernel.rows(std::span(requests).subspan(row, batch),
-                                                    std::span(counts).subspan(row * kColumns)));
-      }
-    } else {
-      for (std::size_t row = 0; row < requests.size(); ++row) {
-        kernel.row(requests[row], RowCounts(counts.data() + row * kColumns, kColumns));
-      }
+    for (std::size_t row = 0; row < rowsIm.size();) {
+      const std::size_t batch = std::min(kernel.rowsPerCall, rowsIm.size() - row);
+      const RowsRequest request = rowsRequest(view, bench.z0, bench.depth, std::span(rowsIm).subspan(row, batch));
+      row += static_cast<std::size_t>(kernel.kernel(request, std::span(counts).subspan(row * kColumns)));
     }
     benchmark::DoNotOptimize(counts.data());
   }
   int64_t iterations = 0;
   for (const int16_t count : counts) iterations += count;
-  state.counters["rows"] = static_cast<double>(requests.size());
+  state.counters["rows"] = static_cast<double>(rowsIm.size());
   state.counters["iterations/s"] =
       benchmark::Counter(static_cast<double>(iterations), benchmark::Counter::kIsIterationInvariantRate);
 }

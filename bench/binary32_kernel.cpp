@@ -16,7 +16,8 @@ constexpr int kLanes = Binary32Lanes::kLanes;
 // a row packed into fewer groups), with binary32 arithmetic throughout.
 class Binary32Run {
  public:
-  Binary32Run(const RowRequest& request, RowCounts counts) : request_(request), counts_(counts) {}
+  Binary32Run(const RowsRequest& request, std::span<int16_t> counts)
+      : request_(request), counts_(counts.first(static_cast<std::size_t>(request.columns))) {}
 
   void run() {
     const float e0 = request_.z0.re * request_.z0.re + request_.z0.im * request_.z0.im;
@@ -49,12 +50,12 @@ class Binary32Run {
   }
 
   bool start(int lane) {
-    if (nextColumn_ >= kColumns) return false;
+    if (nextColumn_ >= request_.columns) return false;
     const int column = nextColumn_++;
     const auto l = static_cast<std::size_t>(lane);
     const Complex z0 = request_.z0;
     lanes_.cr[lane] = static_cast<float>(column) * request_.step + request_.xMin;
-    lanes_.ci[lane] = request_.cIm;
+    lanes_.ci[lane] = request_.rowsIm.front();
     lanes_.zr[lane] = z0.re;
     lanes_.zi[lane] = z0.im;
     iter_[l] = 0;
@@ -82,8 +83,8 @@ class Binary32Run {
     idle(last);
   }
 
-  const RowRequest& request_;
-  RowCounts counts_;
+  const RowsRequest& request_;
+  std::span<int16_t> counts_;
   Binary32Lanes lanes_{};
   std::array<int32_t, kLanes> iter_{};
   std::array<int, kLanes> column_{};
@@ -98,6 +99,9 @@ bool binary32Available() {
   return __builtin_cpu_supports("avx2");
 }
 
-void binary32Row(const RowRequest& request, RowCounts counts) { Binary32Run(request, counts).run(); }
+int binary32Kernel(const RowsRequest& request, std::span<int16_t> counts) {
+  Binary32Run(request, counts).run();
+  return 1;
+}
 
 }  // namespace apfel::bench

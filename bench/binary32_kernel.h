@@ -8,10 +8,10 @@
 
 namespace apfel::bench {
 
-// Whether this build and processor can run binary32Row.
+// Whether this build and processor can run binary32Kernel.
 bool binary32Available();
 
-// Needs binary32Available().
-void binary32Row(const RowRequest& request, RowCounts counts);
+// The first row of the request, as a Kernel; returns 1. Needs binary32Available().
+int binary32Kernel(const RowsRequest& request, std::span<int16_t> counts);
 
 }  // namespace apfel::bench

@@ -1,5 +1,7 @@
 #include "fractal/kernel.h"
 
+#include <cstddef>
+
 namespace apfel {
 
 int16_t escapeCount(const Complex& z0, const Complex& c, int16_t depth) {
@@ -18,12 +20,18 @@ int16_t escapeCount(const Complex& z0, const Complex& c, int16_t depth) {
   return iter;
 }
 
-void referenceRow(const RowRequest& request, RowCounts counts) {
-  Complex c{0.0f, request.cIm};
-  for (int16_t column = 0; column < kColumns; ++column) {
-    c.re = storeRounded(static_cast<long double>(column) * request.step + request.xMin);
+float columnReal(const RowsRequest& request, int32_t column) {
+  // A column below 2^14 times a binary32 step is exact in the working precision.
+  return storeRounded(static_cast<long double>(column) * request.step + request.xMin);
+}
+
+int referenceKernel(const RowsRequest& request, std::span<int16_t> counts) {
+  Complex c{0.0f, request.rowsIm.front()};
+  for (int32_t column = 0; column < request.columns; ++column) {
+    c.re = columnReal(request, column);
     counts[static_cast<std::size_t>(column)] = escapeCount(request.z0, c, request.depth);
   }
+  return 1;
 }
 
 }  // namespace apfel

@@ -10,19 +10,8 @@ namespace apfel {
 namespace {
 
 template <BlockFunction block, bool detectCycles>
-void lanes(const RowRequest& request, RowCounts counts) {
-  laneRow(request, counts, block, detectCycles);
-}
-
-template <BlockFunction block, bool detectCycles>
-int laneBatch(std::span<const RowRequest> requests, std::span<int16_t> counts) {
-  return laneRows(requests, counts, block, detectCycles);
-}
-
-// The reference has no lanes to share: one row per call.
-int referenceRows(std::span<const RowRequest> requests, std::span<int16_t> counts) {
-  referenceRow(requests.front(), RowCounts(counts.first<kColumns>()));
-  return 1;
+int lanes(const RowsRequest& request, std::span<int16_t> counts) {
+  return laneRows(request, counts, block, detectCycles);
 }
 
 struct Candidate {
@@ -41,11 +30,11 @@ bool hasAvx2() {
 
 template <BlockFunction block, bool detectCycles>
 constexpr KernelInfo laneKernel(const char* name) {
-  return {name, lanes<block, detectCycles>, detectCycles, laneBatch<block, detectCycles>};
+  return {name, lanes<block, detectCycles>, detectCycles};
 }
 
 constexpr Candidate kCandidates[] = {
-    {{"reference", referenceRow, false, referenceRows}, always},
+    {{"reference", referenceKernel, false}, always},
     {laneKernel<scalarBlock, true>("scalar"), always},
     {laneKernel<scalarBlock, false>("scalar-nocycle"), always},
 #if APFEL_X86_KERNELS
@@ -55,7 +44,6 @@ constexpr Candidate kCandidates[] = {
     {laneKernel<avx2Block, false>("avx2-nocycle"), hasAvx2},
 #endif
 };
-
 
 constexpr std::size_t kCandidateCount = std::size(kCandidates);
 
@@ -97,6 +85,6 @@ const KernelInfo* findKernel(std::string_view name) {
   return nullptr;
 }
 
-RowKernel bestKernel() { return available().best->row; }
+Kernel bestKernel() { return available().best->kernel; }
 
 }  // namespace apfel

@@ -29,13 +29,15 @@ constexpr float kStepLimit = 0x1p50f;
 // zr^2 - zi^2 is 0 or far above the binary32 subnormal range.
 constexpr float kSafePart = 0x1p-25f;
 
-bool rowIsSafe(const RowRequest& request) {
-  // Written so that a NaN counts as unsafe as well.
-  const auto within = [](float x, float limit) { return std::fabs(x) <= limit; };
-  return within(request.z0.re, kZ0Limit) && within(request.z0.im, kZ0Limit) &&
-         within(request.xMin, kPointLimit) && within(request.cIm, kPointLimit) &&
+// Written so that a NaN counts as unsafe as well.
+bool within(float x, float limit) { return std::fabs(x) <= limit; }
+
+bool pictureIsSafe(const RowsRequest& request) {
+  return within(request.z0.re, kZ0Limit) && within(request.z0.im, kZ0Limit) && within(request.xMin, kPointLimit) &&
          within(request.step, kStepLimit);
 }
+
+bool rowIsSafe(float cIm) { return within(cIm, kPointLimit); }
 
 bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
@@ -67,27 +69,20 @@ int exactSteps(float& zr, float& zi, float cr, float ci, int steps, const Saved*
 // escape within them, and a lane's block would spend a whole block on each.
 constexpr int kWarmUpSteps = 2;
 
-// Whether two rows belong to the same picture, so that their pixels can share lanes.
-bool samePicture(const RowRequest& a, const RowRequest& b) {
-  return sameBits(a.z0.re, b.z0.re) && sameBits(a.z0.im, b.z0.im) && sameBits(a.xMin, b.xMin) &&
-         sameBits(a.step, b.step) && a.depth == b.depth;
-}
-
-// The pixels of one or more rows of a picture, in lanes; counts of row i go to
-// counts[i * kColumns + column].
+// The pixels of the rows of a request, in lanes; counts of row i go to
+// counts[i * columns + column].
 class RowRun {
  public:
-  RowRun(std::span<const RowRequest> rows, std::span<int16_t> counts, BlockFunction block, bool detectCycles)
-      : rows_(rows), counts_(counts), blockFn_(block), picture_(rows.front()) {
+  RowRun(const RowsRequest& picture, std::span<int16_t> counts, BlockFunction block, bool detectCycles)
+      : counts_(counts), blockFn_(block), picture_(picture) {
     block_.depth = picture_.depth;
     block_.detectCycles = detectCycles ? 1 : 0;
-    pixels_ = static_cast<int>(rows.size()) * kColumns;
+    pixels_ = static_cast<int>(picture.rowsIm.size()) * picture.columns;
   }
 
   void run() {
-    for (int column = 0; column < kColumns; ++column) {
-      pointRe_[static_cast<std::size_t>(column)] =
-          storeRounded(static_cast<long double>(column) * picture_.step + picture_.xMin);
+    for (int32_t column = 0; column < picture_.columns; ++column) {
+      pointRe_[static_cast<std::size_t>(column)] = columnReal(picture_, column);
     }
     // The first test is the same for every pixel: it decides alone when the limit is at
     // most 1 or z0 already escapes.
@@ -131,8 +126,12 @@ class RowRun {
     const int32_t depth = picture_.depth;
     while (nextPixel_ < pixels_) {
       const int pixel = nextPixel_++;
-      const float cr = pointRe_[static_cast<std::size_t>(pixel % kColumns)];
-      const float ci = rows_[static_cast<std::size_t>(pixel / kColumns)].cIm;
+      const float cr = pointRe_[static_cast<std::size_t>(nextColumn_)];
+      const float ci = picture_.rowsIm[static_cast<std::size_t>(nextRow_)];
+      if (++nextColumn_ == picture_.columns) {
+        nextColumn_ = 0;
+        ++nextRow_;
+      }
       float zr = z0Squared_.re + cr;
       float zi = z0Squared_.im + ci;
       const int32_t wanted = depth - 1 < kWarmUpSteps ? depth - 1 : kWarmUpSteps;
@@ -243,38 +242,32 @@ class RowRun {
     }
   }
 
-  std::span<const RowRequest> rows_;
   std::span<int16_t> counts_;
   BlockFunction blockFn_;
-  const RowRequest& picture_;  // z0, depth, xMin and step of every row
+  const RowsRequest& picture_;
   LaneBlock block_{};
   std::array<int, kLanes> pixelOf_{};
   std::array<int32_t, kLanes> refreshBlocks_{};
-  std::array<float, kColumns> pointRe_{};
+  std::array<float, kMaxColumns> pointRe_;  // c.re of each column
   Complex z0Squared_;
   int pixels_ = 0;
-  int nextPixel_ = 0;
+  int nextPixel_ = 0;  // at nextColumn_ of row nextRow_
+  int32_t nextColumn_ = 0;
+  std::size_t nextRow_ = 0;
   int inUse_ = 0;  // lanes 0 .. inUse_ - 1 hold pixels
   uint32_t risky_ = 0;
 };
 
 }  // namespace
 
-int laneRows(std::span<const RowRequest> rows, std::span<int16_t> counts, BlockFunction block, bool detectCycles) {
-  if (!rowIsSafe(rows.front())) {
-    referenceRow(rows.front(), RowCounts(counts.first<kColumns>()));
-    return 1;
-  }
+int laneRows(const RowsRequest& request, std::span<int16_t> counts, BlockFunction block, bool detectCycles) {
+  if (!pictureIsSafe(request) || !rowIsSafe(request.rowsIm.front())) return referenceKernel(request, counts);
   std::size_t together = 1;
-  while (together < rows.size() && rowIsSafe(rows[together]) && samePicture(rows[together], rows.front())) {
-    ++together;
-  }
-  RowRun(rows.first(together), counts, block, detectCycles).run();
+  while (together < request.rowsIm.size() && rowIsSafe(request.rowsIm[together])) ++together;
+  RowsRequest rows = request;
+  rows.rowsIm = request.rowsIm.first(together);
+  RowRun(rows, counts, block, detectCycles).run();
   return static_cast<int>(together);
-}
-
-void laneRow(const RowRequest& request, RowCounts counts, BlockFunction block, bool detectCycles) {
-  laneRows(std::span<const RowRequest>(&request, 1), counts, block, detectCycles);
 }
 
 uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact) {

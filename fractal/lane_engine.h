@@ -73,14 +73,11 @@ inline void retireFailedLanes(int32_t* passed, uint32_t& alive, uint32_t pass, i
 // or reached refreshAt.
 using BlockFunction = uint32_t (*)(LaneBlock& block);
 
-// The escape counts of one row, computed with the block function; detectCycles ends an
-// orbit as soon as it repeats a saved value. Rows whose values could overflow anywhere are
-// left to referenceRow, so an "Overflow" is raised exactly where it would be there.
-void laneRow(const RowRequest& request, RowCounts counts, BlockFunction block, bool detectCycles);
-
-// Several rows of one picture with shared lanes, as a RowsKernel does it (see
-// kernel_registry.h): row i's counts go to counts[i * kColumns ...]; returns the rows done.
-int laneRows(std::span<const RowRequest> rows, std::span<int16_t> counts, BlockFunction block, bool detectCycles);
+// The rows of a request as a Kernel computes them, in shared lanes with the block function;
+// detectCycles ends an orbit as soon as it repeats a saved value. A row whose values could
+// overflow anywhere is left to referenceKernel, alone, so an "Overflow" is raised exactly
+// where it would be there.
+int laneRows(const RowsRequest& request, std::span<int16_t> counts, BlockFunction block, bool detectCycles);
 
 // The block's end for blocks that counted their passed tests: updates iter and returns the
 // lanes that need attention, given those that failed a test, are inexact or cycled.

@@ -88,6 +88,12 @@ class Services {
   // happens. Interrupt kPointerInterrupt: the pointer driver.
   virtual void callInterrupt(int16_t& number, const Registers& in, Registers& out) = 0;
 
+  // Shows the text (ASCII) as the title of the graphics screen's window until the next
+  // call; while the text screen shows it is ignored, and a new graphics screen starts
+  // with the program's name. A backend without a window keeps this default, which does
+  // nothing.
+  virtual void setWindowTitle(std::string_view text) { static_cast<void>(text); }
+
   // Restores the screen mode found at start if it differs, then throws ProgramExit.
   [[noreturn]] virtual void endProgram() = 0;
   // Reports a fatal error at the cursor (line end, message, line end), runs the

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fractal/renderer.h"
+#include "fractal/view.h"
 #include "platform/services.h"
 #include "zoom/overlay.h"
 

@@ -108,6 +108,10 @@ int16_t DesktopServices::resetPointer() {
   return kButtonCount;
 }
 
+void DesktopServices::setWindowTitle(std::string_view text) {
+  if (graphicsShowing()) window_->setTitle(text);
+}
+
 PointerState DesktopServices::pointerStatus() {
   if (!graphicsShowing()) return {};
   // Events first, so that what is presented fits the window as it now is.

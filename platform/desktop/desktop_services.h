@@ -31,6 +31,7 @@ class DesktopServices final : public ScreenServices {
   void locate(int16_t row, int16_t column) override;
   void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
   KeyString readKey() override;
+  void setWindowTitle(std::string_view text) override;
   [[noreturn]] void reportFatal(std::string_view message) override;
 
  protected:

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/palette.h"
@@ -212,6 +213,13 @@ void Window::onDisplayLost(DisplayLost end, void* context) {
         window->displayLost_(window->displayLostContext_);
       },
       this);
+}
+
+void Window::setTitle(std::string_view text) {
+  // ASCII is valid UTF-8 as it stands; the library wants it terminated.
+  std::array<char, kMaxTitle + 1> title{};
+  text.copy(title.data(), kMaxTitle);
+  SDL_SetWindowTitle(window_, title.data());
 }
 
 }  // namespace apfel

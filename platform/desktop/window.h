@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/desktop/charset.h"
 #include "platform/desktop/key_codes.h"
@@ -50,6 +52,9 @@ class Window {
   Pointer pointer() const;
   // The system's own pointer stays invisible over the window.
   void hideSystemPointer();
+  // The window's title; a longer text is cut to kMaxTitle characters.
+  void setTitle(std::string_view text);
+  static constexpr std::size_t kMaxTitle = 127;
 
   // What to do when the connection to the display breaks (another program killed it,
   // the display went away): `end(context)` is called from within the window system's

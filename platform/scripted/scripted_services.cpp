@@ -100,6 +100,8 @@ PointerState ScriptedServices::pointerStatus() {
   return state;
 }
 
+void ScriptedServices::setWindowTitle(std::string_view text) { windowTitles.emplace_back(text); }
+
 void ScriptedServices::endProgram() {
   ended = true;
   ScreenServices::endProgram();

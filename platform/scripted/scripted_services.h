@@ -39,6 +39,7 @@ class ScriptedServices : public ScreenServices {
   std::string transcript;
   bool interactive = false;  // whether the closing step waits for a key
 
+  std::vector<std::string> windowTitles;  // every setWindowTitle text, in order
   long plottedPixels = 0;  // plotPixel calls so far
   int beeps = 0;            // keys the line editor refused
   bool ended = false;       // endProgram was reached
@@ -48,6 +49,7 @@ class ScriptedServices : public ScreenServices {
   void plotPixel(int16_t x, int16_t y, int16_t colour) override;
   void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
   KeyString readKey() override;
+  void setWindowTitle(std::string_view text) override;
   [[noreturn]] void endProgram() override;
   [[noreturn]] void reportFatal(std::string_view message) override;
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
 #include "fractal/kernel_registry.h"
 #include "fractal/lane_engine.h"
 #include "fractal/renderer.h"
+#include "fractal/view.h"
 #include "platform/services.h"
 
 namespace apfel {
@@ -30,30 +30,17 @@ struct Scene {
   int rowStep;  // every rowStep-th row, from the first
 };
 
-std::vector<RowRequest> requests(const Scene& scene) {
+// The scene's rows, up to `batch` rows per kernel call.
+std::vector<int16_t> render(Kernel kernel, const Scene& scene, std::size_t batch = 1) {
   View view = scene.view;
   deriveStep(view);
-  std::vector<RowRequest> list;
-  for (int r = 0; r < kRows; r += scene.rowStep) {
-    list.push_back(rowRequest(view, scene.z0, scene.depth, static_cast<int16_t>(r)));
-  }
-  return list;
-}
-
-std::vector<int16_t> render(RowKernel kernel, const Scene& scene) {
-  const std::vector<RowRequest> rows = requests(scene);
-  std::vector<int16_t> counts(rows.size() * kColumns);
-  for (std::size_t r = 0; r < rows.size(); ++r) kernel(rows[r], RowCounts(counts.data() + r * kColumns, kColumns));
-  return counts;
-}
-
-// With a rows kernel, up to `batch` rows per call.
-std::vector<int16_t> render(RowsKernel kernel, const Scene& scene, std::size_t batch) {
-  const std::vector<RowRequest> rows = requests(scene);
-  std::vector<int16_t> counts(rows.size() * kColumns);
-  for (std::size_t r = 0; r < rows.size();) {
-    const int done = kernel(std::span(rows).subspan(r, std::min(batch, rows.size() - r)),
-                            std::span(counts).subspan(r * kColumns));
+  std::vector<float> rowsIm;
+  for (int r = 0; r < kRows; r += scene.rowStep) rowsIm.push_back(rowImaginary(view, static_cast<int16_t>(r)));
+  std::vector<int16_t> counts(rowsIm.size() * kColumns);
+  for (std::size_t r = 0; r < rowsIm.size();) {
+    const RowsRequest request =
+        rowsRequest(view, scene.z0, scene.depth, std::span(rowsIm).subspan(r, std::min(batch, rowsIm.size() - r)));
+    const int done = kernel(request, std::span(counts).subspan(r * kColumns));
     if (done < 1) {
       ADD_FAILURE() << "no row done";
       break;
@@ -132,12 +119,13 @@ TEST(FastKernels, GiveTheReferenceCountForEveryPixel) {
   deriveStep(last);
   ASSERT_EQ(last.step, 0.0f) << "the zoom sequence reaches step = 0";
   for (const Scene& scene : all) {
-    const std::vector<int16_t> expected = render(referenceRow, scene);
+    const std::vector<int16_t> expected = render(referenceKernel, scene);
     for (const KernelInfo& kernel : availableKernels()) {
       if (std::string_view(kernel.name) == "reference") continue;
-      EXPECT_EQ(mismatches(render(kernel.row, scene), expected, scene.rowStep), "") << kernel.name << ", " << scene.name;
+      EXPECT_EQ(mismatches(render(kernel.kernel, scene), expected, scene.rowStep), "")
+          << kernel.name << ", " << scene.name;
       // Several rows of the picture sharing the lanes.
-      EXPECT_EQ(mismatches(render(kernel.rows, scene, 7), expected, scene.rowStep), "")
+      EXPECT_EQ(mismatches(render(kernel.kernel, scene, 7), expected, scene.rowStep), "")
           << kernel.name << " rows, " << scene.name;
     }
   }
@@ -160,16 +148,16 @@ uint32_t spoilingBlock(LaneBlock& block) {
 }
 
 template <bool detectCycles>
-void spoilingRow(const RowRequest& request, RowCounts counts) {
-  laneRow(request, counts, spoilingBlock, detectCycles);
+int spoilingKernel(const RowsRequest& request, std::span<int16_t> counts) {
+  return laneRows(request, counts, spoilingBlock, detectCycles);
 }
 
 TEST(LaneEngine, RecomputesTheLanesABlockMarksInexact) {
   for (const Scene& scene : {Scene{"first view", kFirstView, {}, 300, 24},
                              Scene{"z0 = 0.5 - 0.4i", firstWindow({0.5f, -0.4f}), {0.5f, -0.4f}, 200, 24}}) {
-    const std::vector<int16_t> expected = render(referenceRow, scene);
-    EXPECT_EQ(render(spoilingRow<true>, scene), expected) << scene.name;
-    EXPECT_EQ(render(spoilingRow<false>, scene), expected) << scene.name;
+    const std::vector<int16_t> expected = render(referenceKernel, scene);
+    EXPECT_EQ(render(spoilingKernel<true>, scene, 5), expected) << scene.name;
+    EXPECT_EQ(render(spoilingKernel<false>, scene, 5), expected) << scene.name;
   }
 }
 
@@ -193,45 +181,76 @@ uint32_t nearRepeatBlock(LaneBlock& block) {
   return (uint32_t{1} << (4 * block.quads)) - 1;
 }
 
-template <Changed changed>
-void nearRepeatRow(const RowRequest& request, RowCounts counts) {
-  laneRow(request, counts, nearRepeatBlock<changed>, true);
-}
-
 TEST(LaneEngine, SettlesOnlyOrbitsThatRepeatBitForBit) {
   // Points close to 0, whose orbits pass the two warm-up steps.
-  RowRequest request{{0, 0}, -0x1p-20f, 0x1p-30f, 0x1p-21f, 1000};
+  const float rowIm = 0x1p-21f;
+  const RowsRequest request{{0, 0}, -0x1p-20f, 0x1p-30f, 1000, kColumns, std::span(&rowIm, 1)};
   std::array<int16_t, kColumns> counts{};
-  nearRepeatRow<Changed::re>(request, counts);
+  laneRows(request, counts, nearRepeatBlock<Changed::re>, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
-  nearRepeatRow<Changed::im>(request, counts);
+  laneRows(request, counts, nearRepeatBlock<Changed::im>, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
-  nearRepeatRow<Changed::neither>(request, counts);
+  laneRows(request, counts, nearRepeatBlock<Changed::neither>, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), 1000), kColumns);
 }
 
-// A rows kernel stops before a row that could overflow, computes that row alone (and raises
-// the overflow there, as row by row), and does not mix pictures.
-TEST(RowsKernels, StopBeforeARowComputedApart) {
+// A kernel stops before a row that could overflow and computes that row alone (raising the
+// overflow there, as row by row).
+TEST(Kernels, StopBeforeARowComputedApart) {
   View view = kFirstView;
   deriveStep(view);
-  std::vector<RowRequest> rows;
-  for (int16_t r = 100; r < 104; ++r) rows.push_back(rowRequest(view, {}, 200, r));
-  RowRequest overflowing = rows[2];
-  overflowing.cIm = 0x1p70f;  // |z1|^2 = 2^140
-  RowRequest otherDepth = rows[2];
-  otherDepth.depth = 201;
+  std::vector<float> rowsIm;
+  for (int16_t r = 100; r < 104; ++r) rowsIm.push_back(rowImaginary(view, r));
+  std::vector<float> withOverflow = rowsIm;
+  withOverflow[2] = 0x1p70f;  // |z1|^2 = 2^140
+  const auto rows = [&](const std::vector<float>& list, std::size_t first) {
+    return rowsRequest(view, {}, 200, std::span(list).subspan(first));
+  };
   for (const KernelInfo& kernel : availableKernels()) {
     // The reference computes one row per call.
     const bool one = std::string_view(kernel.name) == "reference";
     std::vector<int16_t> counts(4 * kColumns);
-    EXPECT_EQ(kernel.rows(rows, counts), one ? 1 : 4) << kernel.name;
-    const std::vector<RowRequest> withOverflow = {rows[0], rows[1], overflowing, rows[3]};
-    EXPECT_EQ(kernel.rows(withOverflow, counts), one ? 1 : 2) << kernel.name;
-    EXPECT_EQ(kernel.rows(std::span(withOverflow).subspan(1), counts), 1) << kernel.name;
-    EXPECT_THROW(kernel.rows(std::span(withOverflow).subspan(2), counts), FatalError) << kernel.name;
-    const std::vector<RowRequest> mixed = {rows[0], rows[1], otherDepth};
-    EXPECT_EQ(kernel.rows(mixed, counts), one ? 1 : 2) << kernel.name;
+    EXPECT_EQ(kernel.kernel(rows(rowsIm, 0), counts), one ? 1 : 4) << kernel.name;
+    EXPECT_EQ(kernel.kernel(rows(withOverflow, 0), counts), one ? 1 : 2) << kernel.name;
+    EXPECT_EQ(kernel.kernel(rows(withOverflow, 1), counts), 1) << kernel.name;
+    EXPECT_THROW(kernel.kernel(rows(withOverflow, 2), counts), FatalError) << kernel.name;
+  }
+}
+
+// Rows wider than the screen (an exported picture's), where c.re = column * step + xMin
+// needs more than 16 bits of column: every kernel against the reference, several rows a
+// call, with an odd width and the widest.
+TEST(Kernels, ComputeRowsOfAnyWidth) {
+  const struct {
+    const char* name;
+    View view;
+    int16_t depth;
+    int32_t columns;
+  } cases[] = {
+      {"boundary, 16 times wide", window(-0.76f, 0.14125f, 0.03f), 300, kMaxColumns},
+      {"first view, 1001 columns", kFirstView, 100, 1001},
+  };
+  for (const auto& c : cases) {
+    RowsRequest request{{}, c.view.xMin, (c.view.xMax - c.view.xMin) / static_cast<float>(c.columns), c.depth,
+                        c.columns, {}};
+    const std::vector<float> rowsIm = {c.view.yMax, c.view.yMax - 0.004f, c.view.yMax - 0.008f};
+    std::vector<int16_t> expected(rowsIm.size() * static_cast<std::size_t>(c.columns));
+    for (std::size_t r = 0; r < rowsIm.size(); ++r) {
+      request.rowsIm = std::span(rowsIm).subspan(r, 1);
+      ASSERT_EQ(referenceKernel(request, std::span(expected).subspan(r * static_cast<std::size_t>(c.columns))), 1);
+    }
+    // The last column's point, from the product without a 16-bit column.
+    const Complex last{storeRounded(static_cast<long double>(c.columns - 1) * request.step + request.xMin), rowsIm[0]};
+    EXPECT_EQ(expected[static_cast<std::size_t>(c.columns) - 1], escapeCount({}, last, c.depth)) << c.name;
+    request.rowsIm = rowsIm;
+    for (const KernelInfo& kernel : availableKernels()) {
+      std::vector<int16_t> counts(expected.size(), -1);
+      for (std::size_t r = 0; r < rowsIm.size();) {
+        request.rowsIm = std::span(rowsIm).subspan(r);
+        r += static_cast<std::size_t>(kernel.kernel(request, std::span(counts).subspan(r * static_cast<std::size_t>(c.columns))));
+      }
+      EXPECT_EQ(counts, expected) << kernel.name << ", " << c.name;
+    }
   }
 }
 
@@ -239,11 +258,12 @@ TEST(FastKernels, OverflowAtTheFirstPixelLikeTheReference) {
   const Complex z0{1.8477591e19f, 7.6536686e18f};
   View view = firstWindow(z0);
   deriveStep(view);
+  const float rowIm = rowImaginary(view, 0);
   for (const int16_t depth : {int16_t{5}, int16_t{0}, int16_t{-1}}) {
     for (const KernelInfo& kernel : availableKernels()) {
       std::array<int16_t, kColumns> row{};
       try {
-        kernel.row(rowRequest(view, z0, depth, 0), row);
+        kernel.kernel(rowsRequest(view, z0, depth, std::span(&rowIm, 1)), row);
         ADD_FAILURE() << kernel.name << " did not overflow at depth " << depth;
       } catch (const FatalError& error) {
         EXPECT_STREQ(error.what(), "Overflow") << kernel.name;
@@ -256,11 +276,11 @@ TEST(KernelRegistry, ListsTheReferenceFirstAndFindsEveryKernelByName) {
   const auto kernels = availableKernels();
   ASSERT_FALSE(kernels.empty());
   EXPECT_STREQ(kernels[0].name, "reference");
-  EXPECT_EQ(kernels[0].row, &referenceRow);
+  EXPECT_EQ(kernels[0].kernel, &referenceKernel);
   for (const KernelInfo& kernel : kernels) {
     const KernelInfo* found = findKernel(kernel.name);
     ASSERT_NE(found, nullptr) << kernel.name;
-    EXPECT_EQ(found->row, kernel.row) << kernel.name;
+    EXPECT_EQ(found->kernel, kernel.kernel) << kernel.name;
     const std::string name = kernel.name;
     if (name != "reference") {
       // Each fast kernel comes with and without cycle detection.
@@ -271,7 +291,7 @@ TEST(KernelRegistry, ListsTheReferenceFirstAndFindsEveryKernelByName) {
     }
   }
   ASSERT_NE(findKernel("auto"), nullptr);
-  EXPECT_EQ(findKernel("auto")->row, bestKernel());
+  EXPECT_EQ(findKernel("auto")->kernel, bestKernel());
   EXPECT_TRUE(findKernel("auto")->detectsCycles);
   EXPECT_EQ(findKernel("no such kernel"), nullptr);
   EXPECT_EQ(findKernel(""), nullptr);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/program.h"
 #include "fractal/renderer.h"
+#include "fractal/view.h"
 #include "platform/scripted/scripted_services.h"
 
 namespace apfel {
@@ -60,8 +60,8 @@ TEST(EscapeCount, PixelsOfTheFirstView) {
       {200, 200, 50, 12}, {250, 300, 50, 10}, {300, 150, 50, 50},
   };
   for (const auto& c : cases) {
-    const RowRequest row = rowRequest(view, {}, c.depth, c.row);
-    const Complex point{storeRounded(static_cast<long double>(c.column) * view.step + view.xMin), row.cIm};
+    const Complex point{storeRounded(static_cast<long double>(c.column) * view.step + view.xMin),
+                        rowImaginary(view, c.row)};
     EXPECT_EQ(escapeCount({}, point, c.depth), c.count) << c.column << "," << c.row;
   }
   // The centre pixel is not the origin: 2^-24 - 7 * 2^-26 i.

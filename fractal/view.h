@@ -1,0 +1,29 @@
+// The window of the complex plane a picture shows, and how its pixels' points follow from
+// it: the first window, the pixel size and the rows' imaginary parts.
+#pragma once
+
+#include <cstdint>
+
+#include "fractal/complex.h"
+
+namespace apfel {
+
+// The bottom edge is implied by 480 rows of step.
+struct View {
+  float xMin = 0.0f;  // real part at column 0
+  float xMax = 0.0f;  // real part one pixel beyond column 639
+  float yMax = 0.0f;  // imaginary part at row 0
+  float step = 0.0f;  // side of one pixel, derived at the start of each picture
+  friend bool operator==(const View&, const View&) = default;
+};
+
+// The first window, 5.6 x 4.2 around the origin shifted by -t (t = z0^2).
+View firstView(const Complex& t);
+
+// step = (xMax - xMin) / 640, rounded once to binary32 and stored in the view.
+void deriveStep(View& view);
+
+// c.im of a row: yMax - row * step, rounded once to binary32.
+float rowImaginary(const View& view, int16_t row);
+
+}  // namespace apfel
