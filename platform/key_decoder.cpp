@@ -161,6 +161,7 @@ std::optional<DecodedKey> decodeControl(std::string_view bytes) {
     case 0x03: return make(KeyKind::Break, 1);
     case 0x08: case 0x7F: return make(KeyKind::Backspace, 1);
     case 0x15: return make(KeyKind::EraseLine, 1);
+    case 0x1A: return make(KeyKind::Suspend, 1);
     case '\n': return make(KeyKind::Enter, 1);
     case '\r':
       // CR LF arriving together (pasted or redirected text) is one line end; a CR

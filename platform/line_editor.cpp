@@ -82,6 +82,7 @@ EditOutcome LineEditor::feed(Key key) {
       return EditOutcome::Accepted;
     case KeyKind::Break:
       return EditOutcome::Break;
+    case KeyKind::Suspend:
     case KeyKind::Other:
       return EditOutcome::Editing;
   }

@@ -31,6 +31,7 @@ enum class KeyKind : uint8_t {
   EraseLine,  // Ctrl-U
   Enter,
   Break,      // Ctrl-C or Ctrl-Break
+  Suspend,    // Ctrl-Z: the terminal backend stops the process; the line stays
   Other,      // anything else: ignored by the editor
 };
 

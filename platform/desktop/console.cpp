@@ -68,6 +68,7 @@ TerminalKeys::Result TerminalKeys::next(int timeoutMs) {
     switch (readMore(timeoutMs)) {
       case Terminal::ReadStatus::Data: continue;
       case Terminal::ReadStatus::Timeout: return {Status::Timeout, {}};
+      case Terminal::ReadStatus::Continued: return {Status::Continued, {}};
       case Terminal::ReadStatus::End:
         if (!raw_.empty()) {
           // Bytes that never completed a character of the terminal's set.

@@ -48,7 +48,8 @@ class TerminalKeys {
  public:
   TerminalKeys(Terminal& terminal, Charset& charset) : terminal_(terminal), charset_(charset) {}
 
-  enum class Status { Key, Timeout, End };
+  // Continued: the process was stopped and continued meanwhile (no key).
+  enum class Status { Key, Timeout, End, Continued };
   struct Result {
     Status status;
     Key key;  // for Key: a Character carries its Unicode code point

@@ -1,6 +1,8 @@
 #include "platform/desktop/desktop_services.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace apfel {
@@ -37,6 +39,7 @@ void DesktopServices::setGraphicsMode() {
     // A driver that draws nowhere cannot show the screen to anybody: no display.
     if (!Window::displayReachable()) throw FatalError("Illegal function call");
     window_ = std::make_unique<Window>(charset_);
+    window_->onDisplayLost(endOnDisplayLost, this);
   }
   ScreenServices::setGraphicsMode();
   window_->refresh(screen, true);
@@ -53,8 +56,8 @@ void DesktopServices::plotPixel(int16_t x, int16_t y, int16_t colour) {
   ScreenServices::plotPixel(x, y, colour);
   if (x != Screen::kWidth - 1 || !window_) return;
   if (Window::nowMs() - window_->lastPresentMs() < kRenderRefreshMs) return;
-  window_->refresh(screen, true);
   pumpWindow();
+  window_->refresh(screen, true);
 }
 
 void DesktopServices::locate(int16_t row, int16_t column) {
@@ -111,8 +114,9 @@ void DesktopServices::setWindowTitle(std::string_view text) {
 
 PointerState DesktopServices::pointerStatus() {
   if (!graphicsShowing()) return {};
-  window_->refresh(screen);
+  // Events first, so that what is presented fits the window as it now is.
   pumpWindow(kPointerWaitMs);
+  window_->refresh(screen);
   const Window::Pointer pointer = window_->pointer();
   return {pointer.position.x, pointer.position.y, pointer.leftButton};
 }
@@ -121,13 +125,21 @@ void DesktopServices::reportFatal(std::string_view message) {
   showText("\n");
   showText(message);
   showText("\n");
-  if (graphicsShowing()) window_->refresh(screen);
+  if (graphicsShowing()) {
+    window_->refresh(screen);
+    // Unattended, the window closes at once without the closing step: the message
+    // also goes to standard error, once the window is gone.
+    if (!attended()) {
+      setTextMode();
+      terminal_.writeError(std::string(message) + "\n");
+    }
+  }
   closingStep();
 }
 
 void DesktopServices::closingStep() {
   // With input or output redirected nobody waits at the screen for the key.
-  if (!terminal_.inputIsTerminal() || !terminal_.outputIsTerminal()) endProgram();
+  if (!attended()) endProgram();
   showText("\n");
   showText("Hit any key to return to system");
   if (graphicsShowing()) window_->refresh(screen);
@@ -153,7 +165,8 @@ void DesktopServices::pause(int milliseconds) {
 
 void DesktopServices::awaitKey() {
   if (!graphicsShowing()) {
-    terminalKeys_.next(-1);
+    while (terminalKeys_.next(-1).status == TerminalKeys::Status::Continued) {
+    }
     return;
   }
   while (keys_.size() == 0) {
@@ -165,6 +178,16 @@ void DesktopServices::awaitKey() {
 
 void DesktopServices::pumpWindow(int waitMs) {
   if (!window_->pumpEvents(keys_, waitMs)) endOnWindowClosed();
+}
+
+void DesktopServices::endOnDisplayLost(void* services) {
+  // As after a close request, but the window is not touched again: its connection is
+  // gone. The process ends here, from within the library that found the break.
+  auto& self = *static_cast<DesktopServices*>(services);
+  self.screen.setTextMode();
+  self.console_.clear();
+  self.terminal_.restore();
+  std::exit(0);
 }
 
 void DesktopServices::endOnWindowClosed() {

@@ -48,6 +48,10 @@ class DesktopServices final : public ScreenServices {
   // first); a closed window ends the program.
   void pumpWindow(int waitMs = 0);
   [[noreturn]] void endOnWindowClosed();
+  // The connection to the display broke (called from the window system's library).
+  [[noreturn]] static void endOnDisplayLost(void* services);
+  // Whether somebody waits at the screen for the closing step's key.
+  bool attended() const { return terminal_.inputIsTerminal() && terminal_.outputIsTerminal(); }
   [[noreturn]] void closingStep();
   void pause(int milliseconds);
   void awaitKey();

@@ -73,6 +73,7 @@ KeyString keyFromTerminal(const Key& key) {
     case KeyKind::Escape: return KeyString::character(kEsc);
     case KeyKind::Break: return KeyString::character(3);
     case KeyKind::EraseLine: return KeyString::character(21);  // Ctrl-U
+    case KeyKind::Suspend: return KeyString::character(26);    // Ctrl-Z
     case KeyKind::Delete: return KeyString::extended(scan::kDelete);
     case KeyKind::Left: return KeyString::extended(scan::kLeft);
     case KeyKind::Right: return KeyString::extended(scan::kRight);

@@ -26,9 +26,13 @@ constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSigna
 // one terminal, so one record.
 struct SavedMode {
   termios mode{};
-  volatile sig_atomic_t active = 0;  // the terminal is in raw mode
+  termios raw{};                        // the program's own mode
+  volatile sig_atomic_t active = 0;     // the terminal is in raw mode
+  volatile sig_atomic_t continued = 0;  // stopped and continued since the last read
   struct sigaction previous[kSignalCount]{};
   bool installed[kSignalCount]{};
+  struct sigaction previousStop{};
+  bool stopInstalled = false;
 };
 SavedMode saved;
 bool terminalExists = false;
@@ -41,6 +45,29 @@ void restoreAndRaise(int signal) {
     saved.active = 0;
   }
   raise(signal);
+}
+
+// A stop (Ctrl-Z at the shell's terminal, or kill -TSTP): the terminal is given back as
+// it was found, the process stops as the signal's default does, and once it is
+// continued it takes the terminal again and tells the next read to redraw. Only
+// async-signal-safe calls.
+void stopAndContinue(int) {
+  const int savedErrno = errno;
+  if (saved.active) tcsetattr(kInput, TCSANOW, &saved.mode);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction self {};
+  sigaction(SIGTSTP, &stop, &self);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  sigaction(SIGTSTP, &self, nullptr);
+  if (saved.active) tcsetattr(kInput, TCSANOW, &saved.raw);
+  saved.continued = 1;
+  errno = savedErrno;
 }
 
 // A library that ends the process with exit() (the window system's client library does
@@ -64,6 +91,13 @@ void installHandlers() {
     handler.sa_flags = SA_RESETHAND;
     if (sigaction(kEndingSignals[i], &handler, &saved.previous[i]) == 0) saved.installed[i] = true;
   }
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) return;
+  struct sigaction handler {};
+  handler.sa_handler = stopAndContinue;
+  sigemptyset(&handler.sa_mask);
+  if (sigaction(SIGTSTP, &handler, &saved.previousStop) == 0) saved.stopInstalled = true;
 }
 
 void removeHandlers() {
@@ -71,6 +105,10 @@ void removeHandlers() {
     if (!saved.installed[i]) continue;
     sigaction(kEndingSignals[i], &saved.previous[i], nullptr);
     saved.installed[i] = false;
+  }
+  if (saved.stopInstalled) {
+    sigaction(SIGTSTP, &saved.previousStop, nullptr);
+    saved.stopInstalled = false;
   }
 }
 
@@ -94,6 +132,7 @@ Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(
   // Output processing stays on, so a line end goes out as CR LF.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  saved.raw = raw;
 
   installHandlers();
   static const bool atExitRegistered = std::atexit(restoreAtExit) == 0;
@@ -122,9 +161,11 @@ void Terminal::restore() {
   removeHandlers();
 }
 
-void Terminal::write(std::string_view bytes) {
+namespace {
+
+void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(kOutput, bytes.data(), bytes.size());
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return;
@@ -132,6 +173,12 @@ void Terminal::write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
+
+}  // namespace
+
+void Terminal::write(std::string_view bytes) { writeAll(kOutput, bytes); }
+
+void Terminal::writeError(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }
 
 int Terminal::columns() const {
   winsize size{};
@@ -141,6 +188,10 @@ int Terminal::columns() const {
 
 Terminal::ReadStatus Terminal::read(std::string& into, int timeoutMs) {
   for (;;) {
+    if (saved.continued) {
+      saved.continued = 0;
+      return ReadStatus::Continued;
+    }
     pollfd input{kInput, POLLIN, 0};
     const int ready = poll(&input, 1, timeoutMs);
     if (ready < 0) {

@@ -1,7 +1,8 @@
 // The terminal the program was started from: its input and output file descriptors,
 // the terminal mode while the program runs, and raw byte I/O. The mode found at start
 // is restored on every way out: by the destructor, and by the handlers of the signals
-// that end the process (which then end it the way the signal would have).
+// that end the process (which then end it the way the signal would have). A stop gives
+// it back too, and the continuation takes it again.
 #pragma once
 
 #include <string>
@@ -21,14 +22,18 @@ class Terminal {
   bool inputIsTerminal() const { return inputIsTerminal_; }
   bool outputIsTerminal() const { return outputIsTerminal_; }
 
-  // Writes all the bytes (retrying after interruptions); errors are ignored.
+  // Writes all the bytes to the output (retrying after interruptions); errors are
+  // ignored.
   void write(std::string_view bytes);
+  // The same to standard error.
+  void writeError(std::string_view bytes);
   // Columns of the output terminal; 80 when unknown.
   int columns() const;
 
-  enum class ReadStatus { Data, Timeout, End };
+  enum class ReadStatus { Data, Timeout, End, Continued };
   // Appends the input bytes available within `timeoutMs` (negative: waits as long as it
-  // takes); End when the input is closed.
+  // takes); End when the input is closed; Continued (and nothing read) once after the
+  // process was stopped and continued, when the terminal may show something else.
   ReadStatus read(std::string& into, int timeoutMs);
   // Drops input typed but not yet read.
   void discardInput();

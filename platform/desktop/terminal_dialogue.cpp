@@ -1,11 +1,31 @@
 #include "platform/desktop/terminal_dialogue.h"
 
 #include <algorithm>
+#include <csignal>
 
 namespace apfel {
 
-DialogueIo::Status EditedLines::readLine(std::string& line) {
-  editor_.clear();
+void EditedLines::write(std::string_view text) {
+  const std::size_t lineEnd = text.rfind('\n');
+  if (lineEnd == std::string_view::npos) {
+    row_ += text;
+  } else {
+    row_.assign(text.substr(lineEnd + 1));
+  }
+  console_.write(text);
+}
+
+void EditedLines::rewrite() {
+  // Whatever the terminal showed meanwhile stays above; the cursor is at the start of a
+  // row the shell left, or still on the line.
+  console_.writeControl("\r\x1b[K");
+  console_.setColumn(0);
+  console_.write(row_);
+  anchorLine();
+  redraw(false);
+}
+
+void EditedLines::anchorLine() {
   const int width = console_.width();
   int anchor = console_.column();
   if (anchor >= width) {
@@ -14,9 +34,18 @@ DialogueIo::Status EditedLines::readLine(std::string& line) {
     anchor = 0;
   }
   view_ = LineView{width, anchor, 0};
+}
+
+DialogueIo::Status EditedLines::readLine(std::string& line) {
+  editor_.clear();
+  anchorLine();
 
   for (;;) {
     const TerminalKeys::Result result = keys_.next(-1);
+    if (result.status == TerminalKeys::Status::Continued) {
+      if (console_.showsEditing()) rewrite();
+      continue;
+    }
     if (result.status != TerminalKeys::Status::Key) {
       redraw(true);
       return Status::EndOfInput;
@@ -30,6 +59,9 @@ DialogueIo::Status EditedLines::readLine(std::string& line) {
       }
       key.character = *byte;
     }
+    // Ctrl-Z stops the process as the terminal's own key would (its signal keys are
+    // off); the continuation writes the line anew.
+    if (key.kind == KeyKind::Suspend) std::raise(SIGTSTP);
     switch (editor_.feed(key)) {
       case EditOutcome::Editing:
         // Keys already waiting (pasted text) are taken in before the line is redrawn.

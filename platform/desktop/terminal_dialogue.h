@@ -19,11 +19,15 @@ class EditedLines final : public DialogueIo {
   EditedLines(Console& console, TerminalKeys& keys, Charset& charset)
       : console_(console), keys_(keys), charset_(charset) {}
 
-  void write(std::string_view text) override { console_.write(text); }
+  void write(std::string_view text) override;
   Status readLine(std::string& line) override;
 
  private:
   void redraw(bool atEnd);
+  // After a stop: the prompt and the line written anew from the start of the row.
+  void rewrite();
+  // The line starts at the output column (on the next row when the prompt filled its own).
+  void anchorLine();
 
   Console& console_;
   TerminalKeys& keys_;
@@ -32,6 +36,7 @@ class EditedLines final : public DialogueIo {
   LineView view_;
   std::string shown_;   // the line in the terminal's set
   std::string output_;  // the bytes of one redraw, written at once
+  std::string row_;     // what was written since the last line end: the prompt
 };
 
 // Lines read from redirected input, each shown after the prompt as if typed.

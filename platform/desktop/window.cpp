@@ -1,6 +1,9 @@
 #include "platform/desktop/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -49,8 +52,14 @@ Window::Window(Charset& charset) : charset_(charset) {
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = chooseWindowScale(usable.w, usable.h);
   window_ = SDL_CreateWindow("apfel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Screen::kWidth * scale,
-                             Screen::kHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+                             Screen::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  // The size bounds are set before the window is shown: setting them resizes it to the
+  // size the library last knew, which would undo a resize made once it shows.
+  if (window_ != nullptr) {
+    SDL_SetWindowMinimumSize(window_, Screen::kWidth / kMinimumDivisor, Screen::kHeight / kMinimumDivisor);
+    SDL_SetWindowMaximumSize(window_, Screen::kWidth * kMaximumScale, Screen::kHeight * kMaximumScale);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   if (renderer_ != nullptr) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Screen::kWidth,
                                  Screen::kHeight);
@@ -65,15 +74,13 @@ Window::Window(Charset& charset) : charset_(charset) {
     SDL_Quit();
     noDisplay();
   }
-  SDL_SetWindowMinimumSize(window_, Screen::kWidth / kMinimumDivisor, Screen::kHeight / kMinimumDivisor);
-  SDL_SetWindowMaximumSize(window_, Screen::kWidth * kMaximumScale, Screen::kHeight * kMaximumScale);
-
   const SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
   for (std::size_t i = 0; i < colours_.size(); ++i) {
     const PaletteLevels& level = kPalette[i];
     colours_[i] = SDL_MapRGB(format, levelTo8Bit(level.red), levelTo8Bit(level.green), levelTo8Bit(level.blue));
   }
   SDL_FreeFormat(const_cast<SDL_PixelFormat*>(format));
+  SDL_ShowWindow(window_);
 }
 
 // The video library stays loaded until the process ends: shutting it down unloads the
@@ -93,6 +100,15 @@ void Window::fitScale() {
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window_, &width, &height);
+  // Another program may size the window beyond the bounds its hints ask for; it is
+  // brought back before anything is presented at that size.
+  const int maxWidth = Screen::kWidth * kMaximumScale;
+  const int maxHeight = Screen::kHeight * kMaximumScale;
+  if (width > maxWidth || height > maxHeight) {
+    width = std::min(width, maxWidth);
+    height = std::min(height, maxHeight);
+    SDL_SetWindowSize(window_, width, height);
+  }
   // A window smaller than the screen shows all of it scaled down (still square pixels,
   // with a border on one side pair), not a part of it.
   const bool holdsScreen = width >= Screen::kWidth && height >= Screen::kHeight;
@@ -180,6 +196,24 @@ Window::Pointer Window::pointer() const {
 }
 
 void Window::hideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
+
+void Window::onDisplayLost(DisplayLost end, void* context) {
+  displayLost_ = end;
+  displayLostContext_ = context;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  // The library's own report of a broken connection would print on the terminal and end
+  // the process with status 1; the program ends through `end` instead.
+  XSetIOErrorHandler([](Display*) { return 0; });
+  XSetIOErrorExitHandler(
+      info.info.x11.display,
+      [](Display*, void* self) {
+        const auto* window = static_cast<const Window*>(self);
+        window->displayLost_(window->displayLostContext_);
+      },
+      this);
+}
 
 void Window::setTitle(std::string_view text) {
   // ASCII is valid UTF-8 as it stands; the library wants it terminated.

@@ -56,6 +56,12 @@ class Window {
   void setTitle(std::string_view text);
   static constexpr std::size_t kMaxTitle = 127;
 
+  // What to do when the connection to the display breaks (another program killed it,
+  // the display went away): `end(context)` is called from within the window system's
+  // library and must not return, nor call into the window again.
+  using DisplayLost = void (*)(void* context);
+  void onDisplayLost(DisplayLost end, void* context);
+
   // The library's window, for inspecting what it shows.
   SDL_Window* handle() const { return window_; }
 
@@ -73,6 +79,8 @@ class Window {
   uint64_t lastPresentMs_ = 0;
   bool repaint_ = true;   // the window system lost the picture
   bool closed_ = false;
+  DisplayLost displayLost_ = nullptr;
+  void* displayLostContext_ = nullptr;
 };
 
 }  // namespace apfel

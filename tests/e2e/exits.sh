@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The other ways out of the viewer in a real terminal, each leaving the terminal settings
-# as they were: the window closed during the zoom phase (exit code 0), SIGTERM during the
-# zoom phase, Ctrl-C at a prompt ("*Break*", exit code 0), "Overflow" from the start value
-# before any window (exit code 0).
-# Usage: exits.sh <apfel> <apfel-render> window_close|sigterm|ctrl_c|overflow <close_window>
+# as they were: the window closed during the zoom phase (exit code 0, text screen
+# cleared), the window's connection killed by another program (the same), SIGTERM during
+# the zoom phase, Ctrl-C at a prompt ("*Break*", exit code 0), "Overflow" from the start
+# value before any window (exit code 0), Esc after another program sized the window far
+# beyond the screen (which the viewer bounds; exit code 0).
+# Usage: exits.sh <apfel> <apfel-render> window_close|window_kill|sigterm|ctrl_c|overflow|huge_window <close_window>
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
 way_out=$3
@@ -37,10 +39,28 @@ any_key_ends() {
   }
 }
 
+text_screen_cleared() { ! pane_has "Rechentiefe"; }
+
 case "$way_out" in
   window_close)
     reach_zoom_phase
     "$CLOSE_WINDOW" "$window"
+    expect_clean_exit
+    text_screen_cleared || fail "the text screen was not cleared"
+    ;;
+  window_kill)
+    reach_zoom_phase
+    xdo windowkill "$window"
+    expect_clean_exit
+    text_screen_cleared || fail "the text screen was not cleared"
+    ;;
+  huge_window)
+    reach_zoom_phase
+    xdo windowsize "$window" 32767 32767
+    # At most 16 times the screen in either direction.
+    bounded() { [[ "$(window_size "$window")" == "10240 7680" ]]; }
+    wait_until "the window to be bounded" bounded
+    press_key "$window" Escape
     expect_clean_exit
     ;;
   sigterm)

@@ -82,31 +82,57 @@ wait_for_pane() { wait_until "\"$1\" in the terminal" pane_has "$1"; }
 # Sends tmux key names (Left, BSpace, Home, End, DC, Enter) or, with -l, literal text.
 send_keys() { tmux -S "$tmux_socket" send-keys -t e2e "$@"; }
 
+# Runs xdotool. An X error on the way (a window that vanished while it walked the tree,
+# as the video library's short-lived windows do at start) is not the answer: the call is
+# made again until the deadline. Otherwise its output and status are xdotool's.
+xdo() {
+  local end=$((SECONDS + E2E_DEADLINE)) out status
+  while :; do
+    status=0
+    out=$(xdotool "$@" 2>"$e2e_tmp/xdo.err") || status=$?
+    if ! grep -q 'X Error\|BadWindow\|BadDrawable\|BadMatch' "$e2e_tmp/xdo.err"; then
+      [[ -z "$out" ]] || printf '%s\n' "$out"
+      return "$status"
+    fi
+    ((SECONDS < end)) || fail "xdotool $* kept failing: $(cat "$e2e_tmp/xdo.err")"
+    sleep 0.1
+  done
+}
+
 # The viewer's window on the display (waits for it to be mapped).
 find_window() {
-  local id
+  local id=
   # By class: this xdotool cannot read a UTF-8 window name outside a UTF-8 locale.
-  id=$(timeout "$E2E_DEADLINE" xdotool search --sync --onlyvisible --class '^apfel$' | head -n 1) ||
-    fail "no window appeared"
-  [[ -n "$id" ]] || fail "no window appeared"
+  window_found() {
+    id=$(xdo search --onlyvisible --class '^apfel$' | head -n 1) || true
+    [[ -n "$id" ]]
+  }
+  wait_until "a window to appear" window_found
   echo "$id"
 }
 
 window_size() {
   local WINDOW X Y WIDTH HEIGHT SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  eval "$(xdo getwindowgeometry --shell "$1")"
   echo "$WIDTH $HEIGHT"
 }
 
 # The part of the window that shows the 640 x 480 screen, as W H X Y: the screen at the
-# largest whole scale that fits the window (at least 1), centred, the rest a black border
-# (the video library's rule for a logical size with integer scaling).
+# largest whole scale that fits the window, centred, the rest a black border (the video
+# library's rule for a logical size with integer scaling); in a window smaller than the
+# screen, scaled down to fit its width or height.
 picture_area() {
-  local width height scale
+  local width height scale w h
   read -r width height < <(window_size "$1")
-  if ((width * 480 < height * 640)); then scale=$((width / 640)); else scale=$((height / 480)); fi
-  ((scale >= 1)) || scale=1
-  echo "$((640 * scale)) $((480 * scale)) $(((width - 640 * scale) / 2)) $(((height - 480 * scale) / 2))"
+  if ((width >= 640 && height >= 480)); then
+    if ((width * 480 < height * 640)); then scale=$((width / 640)); else scale=$((height / 480)); fi
+    w=$((640 * scale)) h=$((480 * scale))
+  elif ((width * 480 < height * 640)); then
+    w=$width h=$((480 * width / 640))
+  else
+    w=$((640 * height / 480)) h=$height
+  fi
+  echo "$w $h $(((width - w) / 2)) $(((height - h) / 2))"
 }
 
 # Window coordinates of the middle of screen pixel (x, y).
@@ -120,7 +146,7 @@ window_point() {
 move_pointer() {
   local wx wy
   read -r wx wy < <(window_point "$1" "$2" "$3")
-  xdotool mousemove --window "$1" "$wx" "$wy"
+  xdo mousemove --window "$1" "$wx" "$wy"
 }
 
 # A screenshot of the window brought to 640 x 480 RGB bytes: the picture area cropped,
@@ -228,8 +254,8 @@ wait_for_frame() {
 # Gives the window the keyboard focus (there is no window manager to do it) and presses
 # a key through the X test extension, as a real keyboard would.
 press_key() {
-  xdotool windowfocus --sync "$1"
-  xdotool key "$2"
+  xdo windowfocus --sync "$1"
+  xdo key "$2"
 }
 
 # Starts the viewer in the terminal, with the arguments given. The pane records the
@@ -266,4 +292,4 @@ expect_clean_exit() {
   ((rc == 0)) || fail "exit code $rc; terminal: $(pane_text)"
 }
 
-no_window_left() { ! xdotool search --class '^apfel$' >/dev/null 2>&1; }
+no_window_left() { ! xdo search --class '^apfel$' >/dev/null; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The viewer with its answers on a pipe instead of a terminal: the lines are read as they
 # come, the picture appears, Esc in the window ends it with exit code 0; the end of the
-# input at a prompt ends it cleanly, also with exit code 0.
+# input at a prompt ends it cleanly, also with exit code 0; a fatal error on the graphics
+# screen, whose window closes at once, is also written to standard error.
 # Usage: pipe_input.sh <apfel> <apfel-render>
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
@@ -47,4 +48,11 @@ expect_exit_0 "input ending at the first prompt"
 grep -qF "Rechentiefe?" "$e2e_tmp/out" || fail "no first prompt: $(cat "$e2e_tmp/out")"
 ! grep -qF "Konstante" "$e2e_tmp/out" || fail "a second prompt without a first answer"
 no_window_left || fail "a window was left behind"
+
+# The squared modulus of z0 overflows at the first pixel, with the window open.
+run_on_pipe '50\n1.8477591e19,7.6536686e18\n'
+expect_exit_0 "overflow on the graphics screen"
+[[ "$(cat "$e2e_tmp/err")" == "Overflow" ]] ||
+  fail "overflow on the graphics screen: standard error is not the message: $(cat "$e2e_tmp/err")"
+no_window_left || fail "the window of the overflow was left behind"
 echo "PASS: answers on a pipe"

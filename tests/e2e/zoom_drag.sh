@@ -34,7 +34,7 @@ case "$variant" in
 esac
 read -r xa ya xb yb <<<"${corners[*]}"
 
-titled() { [[ "$(xdotool getwindowname "$1")" == "$2" ]]; }
+titled() { [[ "$(xdo getwindowname "$1")" == "$2" ]]; }
 
 start_display
 expected_rgb "$e2e_tmp/first.rgb" --depth 60 --z0 0,0
@@ -48,7 +48,7 @@ send_keys Enter
 window=$(find_window)
 
 if [[ "$variant" == resized ]]; then
-  xdotool windowsize "$window" 900 700
+  xdo windowsize "$window" 900 700
   resized() { [[ "$(window_size "$window")" == "900 700" ]]; }
   wait_until "the window to take its new size" resized
 fi
@@ -58,13 +58,13 @@ fi
 move_pointer "$window" "$xa" "$ya"
 wait_for_crosshair "$window" "$e2e_tmp/first.rgb" "$xa" "$ya"
 wait_until "the title \"$first_title\"" titled "$window" "$first_title"
-xdotool mousedown 1
+xdo mousedown 1
 wait_for_frame "$window" "$e2e_tmp/first.rgb" "$xa" "$ya" "$xa" "$ya"
 move_pointer "$window" "$xb" "$yb"
 wait_for_frame "$window" "$e2e_tmp/first.rgb" "$xa" "$ya" "$xb" "$yb"
 
 expected_rgb "$e2e_tmp/second.rgb" --depth 60 --z0 0,0 --zoom "$xa,$ya,$xb,$yb"
-xdotool mouseup 1
+xdo mouseup 1
 wait_for_crosshair "$window" "$e2e_tmp/second.rgb" "$xb" "$yb"
 wait_until "the title \"$second_title\"" titled "$window" "$second_title"
 

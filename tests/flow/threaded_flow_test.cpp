@@ -41,7 +41,7 @@ class RecordedRun : public ScriptedServices {
   }
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
     checkThread();
-    if (number == 0x33 && in.ax == 3 && plotted_) {
+    if (number == kPointerInterrupt && in.ax == kPointerStatus && plotted_) {
       plotted_ = false;
       pictures.emplace_back(screen.pixels().begin(), screen.pixels().end());
     }

@@ -76,6 +76,7 @@ TEST(DesktopKeys, TerminalKeysToCodes) {
       {{KeyKind::Backspace, 0}, KeyString::character(8)},
       {{KeyKind::Break, 0}, KeyString::character(3)},
       {{KeyKind::EraseLine, 0}, KeyString::character(21)},
+      {{KeyKind::Suspend, 0}, KeyString::character(26)},
       {{KeyKind::Up, 0}, KeyString::extended(0x48)},
       {{KeyKind::Down, 0}, KeyString::extended(0x50)},
       {{KeyKind::Left, 0}, KeyString::extended(0x4B)},

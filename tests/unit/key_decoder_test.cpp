@@ -56,6 +56,7 @@ TEST(DecodeKey, Table) {
       {"\r\r", false, key(K::Enter, 1)},
       {"\x03", false, key(K::Break, 1)},
       {"\x15", false, key(K::EraseLine, 1)},
+      {"\x1a", false, key(K::Suspend, 1)},
       {"\t", false, key(K::Other, 1)},
       {std::string("\0", 1), false, key(K::Other, 1)},
       // A lone Esc waits for a possible sequence; alone at the end it is Escape.
