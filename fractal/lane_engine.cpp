@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kLanes = LaneBlock::kLanes;
 constexpr int kSteps = LaneBlock::kSteps;
-constexpr uint32_t kAllLanes = (uint32_t{1} << kLanes) - 1;
 
 // Bounds under which nothing in a row can overflow: |z0|^2 stays below 2^125, every c
 // below 2^61, and an orbit that passes a test is below 2 in modulus, so the next z and
@@ -268,40 +267,6 @@ int laneRows(const RowsRequest& request, std::span<int16_t> counts, BlockFunctio
   rows.rowsIm = request.rowsIm.first(together);
   RowRun(rows, counts, block, detectCycles).run();
   return static_cast<int>(together);
-}
-
-uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact) {
-  uint32_t attention = failedOrInexact;
-  for (int lane = 0; lane < 4 * block.quads; ++lane) {
-    block.iter[lane] += block.passed[lane];
-    bool due = block.iter[lane] >= block.depth;
-    if (block.detectCycles != 0) {
-      due = due || block.iter[lane] >= block.refreshAt[lane] ||
-            (sameBits(block.zr[lane], block.savedRe[lane]) && sameBits(block.zi[lane], block.savedIm[lane]));
-    }
-    if (due) attention |= uint32_t{1} << lane;
-  }
-  return attention;
-}
-
-uint32_t scalarBlock(LaneBlock& block) {
-  uint32_t failed = 0;
-  block.cycled = 0;
-  for (int lane = 0; lane < 4 * block.quads; ++lane) {
-    block.startRe[lane] = block.zr[lane];
-    block.startIm[lane] = block.zi[lane];
-    const Saved saved{block.savedRe[lane], block.savedIm[lane]};
-    bool cycled = false;
-    block.passed[lane] = exactSteps(block.zr[lane], block.zi[lane], block.cr[lane], block.ci[lane], block.steps,
-                                    block.detectCycles != 0 ? &saved : nullptr, &cycled);
-    if (cycled) {
-      block.cycled |= uint32_t{1} << lane;
-    } else if (block.passed[lane] < block.steps) {
-      failed |= uint32_t{1} << lane;
-    }
-  }
-  block.inexact = 0;
-  return finishLanes(block, (failed | block.cycled) & kAllLanes);
 }
 
 }  // namespace apfel

@@ -3,7 +3,8 @@
 // block's end those that finished are refilled with the next pixels of the row (or rows),
 // those whose block may have needed an exact rounding decision are recomputed from the
 // block's start state, and orbits that came back bit for bit to a saved value are settled at
-// once. Only the block itself is written per instruction set.
+// once. The block is written once over Highway's lane types and compiled for each
+// instruction set (lane_block.cpp); the rest is the same for all.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,9 @@ struct LaneBlock {
   alignas(32) int32_t passed[kLanes];
   int32_t depth = 0;
   int32_t detectCycles = 0;
-  // In: lanes are in use from 0 up to 4 * quads - 1 (1 to 6 quads); a block computes only
-  // those, so a row's last pixels do not wait for idle lanes.
+  // In: lanes are in use from 0 up to 4 * quads - 1 (1 to 6 quads); a block computes those
+  // (and at most the rest of its last vector), so a row's last pixels do not wait for idle
+  // lanes. Idle lanes hold NaN and fail every test.
   int32_t quads = kLanes / 4;
   // In: the steps of this block: kSteps, or kTailSteps when only one quad is in use.
   int32_t steps = kSteps;
@@ -55,18 +57,6 @@ struct LaneBlock {
   uint32_t cycled = 0;
 };
 
-// At the end of a step inside a block: the lanes still alive that did not pass this step's
-// test leave the block, each recording in `passed` the tests it passed before.
-inline void retireFailedLanes(int32_t* passed, uint32_t& alive, uint32_t pass, int step) {
-  uint32_t died = alive & ~pass;
-  if (died == 0) return;
-  alive &= pass;
-  do {
-    passed[__builtin_ctz(died)] = step;
-    died &= died - 1;
-  } while (died != 0);
-}
-
 // Runs `steps` steps of z <- z^2 + c, the escape test before each step, on the lanes in
 // use; adds the passed tests to iter. Returns the lanes that need attention: those that failed
 // a test, are inexact, reached depth, or (with detectCycles) cycled, end on their saved value
@@ -78,13 +68,5 @@ using BlockFunction = uint32_t (*)(LaneBlock& block);
 // overflow anywhere is left to referenceKernel, alone, so an "Overflow" is raised exactly
 // where it would be there.
 int laneRows(const RowsRequest& request, std::span<int16_t> counts, BlockFunction block, bool detectCycles);
-
-// The block's end for blocks that counted their passed tests: updates iter and returns the
-// lanes that need attention, given those that failed a test, are inexact or cycled.
-uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact);
-
-// The block in plain exact scalar code: the portable fallback and the yardstick of the
-// vector blocks.
-uint32_t scalarBlock(LaneBlock& block);
 
 }  // namespace apfel

@@ -15,6 +15,7 @@
 #include "fractal/renderer.h"
 #include "fractal/view.h"
 #include "platform/scripted/scripted_services.h"
+#include "tests/unit/per_target.h"
 #include "zoom/zoom_phase.h"
 
 namespace apfel {
@@ -42,15 +43,20 @@ struct NamedKernel {
   Kernel kernel;
 };
 
-// The fastest kernel, given at most `most` rows a call, so that it returns fewer than asked.
+// The kernel under test, given at most `most` rows a call, so that it returns fewer than
+// asked.
+Kernel underTest = nullptr;
+
 template <std::size_t most>
 int rowsAtMost(const RowsRequest& request, std::span<int16_t> counts) {
   RowsRequest rows = request;
   rows.rowsIm = request.rowsIm.first(std::min(request.rowsIm.size(), most));
-  return bestKernel()(rows, counts);
+  return underTest(rows, counts);
 }
 
-TEST(RenderPictureOnThreads, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
+class RenderPictureOnThreadsWith : public PerTarget {};
+
+TEST_P(RenderPictureOnThreadsWith, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
   const struct {
     const char* name;
     View view;
@@ -68,10 +74,11 @@ TEST(RenderPictureOnThreads, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
   const auto actual = std::make_unique<ScriptedServices>();
   expected->setGraphicsMode();
   actual->setGraphicsMode();
+  underTest = target().withCycles;
   const NamedKernel kernels[] = {
-      {"auto", bestKernel()},
-      {"auto, one row a call", rowsAtMost<1>},
-      {"auto, 5 rows a call at most", rowsAtMost<5>},
+      {"all rows a call", underTest},
+      {"one row a call", rowsAtMost<1>},
+      {"5 rows a call at most", rowsAtMost<5>},
   };
   for (const auto& c : cases) {
     View renderedView = c.view;
@@ -210,6 +217,8 @@ TEST(RenderPictureOnThreads, ARowWhoseImaginaryPartOverflowsFailsInItsTurn) {
     EXPECT_EQ(services->plottedPixels, overflowing * 640) << threads;
   }
 }
+
+APFEL_FOR_EVERY_TARGET(RenderPictureOnThreadsWith);
 
 }  // namespace
 }  // namespace apfel
