@@ -27,39 +27,35 @@ using Floats = hn::CappedTag<float, 16>;
 template <int kGroups>
 HWY_NOINLINE uint64_t runGroups(Binary32Lanes& lanes) {
   const Floats d;
-  const hn::RebindToSigned<Floats> di;
   constexpr int kN = static_cast<int>(hn::MaxLanes(d));
   static_assert(kGroups * kN <= Binary32Lanes::kLanes);
   using V = hn::Vec<Floats>;
-  V zr[kGroups], zi[kGroups], passed[kGroups];
-  const V blockSteps = hn::Set(d, Binary32Lanes::kSteps);
+  V zr[kGroups], zi[kGroups];
   for (int g = 0; g < kGroups; ++g) {
     zr[g] = hn::LoadU(d, lanes.zr + g * kN);
     zi[g] = hn::LoadU(d, lanes.zi + g * kN);
-    passed[g] = blockSteps;
   }
+  for (int32_t& passed : lanes.passed) passed = Binary32Lanes::kSteps;
   const V four = hn::Set(d, 4.0f);
-  const V one = hn::Set(d, 1.0f);
-  V step = hn::Zero(d);
-  for (int k = 0; k < Binary32Lanes::kSteps; ++k) {
+  constexpr uint64_t kGroupLanes = (uint64_t{1} << (kGroups * kN)) - 1;
+  uint64_t alive = kGroupLanes;
+  for (int step = 0; step < Binary32Lanes::kSteps; ++step) {
+    uint64_t pass = 0;
     for (int g = 0; g < kGroups; ++g) {
       const V rr = hn::Mul(zr[g], zr[g]);
       const V ii = hn::Mul(zi[g], zi[g]);
       const V ri = hn::Mul(zr[g], zi[g]);
-      retireFailedLanes<Floats>(hn::Lt(hn::Add(rr, ii), four), step, passed[g]);
+      pass |= uint64_t{laneBits(d, hn::Lt(hn::Add(rr, ii), four))} << (g * kN);
       zr[g] = hn::Add(hn::Sub(rr, ii), hn::LoadU(d, lanes.cr + g * kN));
       zi[g] = hn::Add(hn::Add(ri, ri), hn::LoadU(d, lanes.ci + g * kN));
     }
-    step = hn::Add(step, one);
+    retireFailedLanes(lanes.passed, alive, pass, step);
   }
-  uint64_t failed = 0;
   for (int g = 0; g < kGroups; ++g) {
     hn::StoreU(zr[g], d, lanes.zr + g * kN);
     hn::StoreU(zi[g], d, lanes.zi + g * kN);
-    hn::StoreU(hn::ConvertTo(di, passed[g]), di, lanes.passed + g * kN);
-    failed |= uint64_t{laneBits(d, hn::Lt(passed[g], blockSteps))} << (g * kN);
   }
-  return failed;
+  return ~alive & kGroupLanes;
 }
 
 template <int kGroups = 1>

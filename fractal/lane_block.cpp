@@ -7,6 +7,7 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,6 @@ namespace apfel::HWY_NAMESPACE {
 namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
-
-constexpr int kLanes = LaneBlock::kLanes;
 
 // Lanes of binary64 values, at most 8: a block of 24 lanes is a whole number of them.
 using Doubles = hn::CappedTag<double, 8>;
@@ -63,21 +62,18 @@ HWY_INLINE void watchMidpoints(hn::Vec<DD> re, hn::Vec<LowWordsOf<DD>>& lowest) 
   lowest = hn::Min(lowest, hn::ShiftLeft<3>(hn::BitCast(dw, re)));
 }
 
-// Bit g * lanes + j is set when lane j of group g met a midpoint.
-template <class DD, int kGroups>
-HWY_INLINE uint32_t metMidpoints(const hn::Vec<LowWordsOf<DD>> (&lowest)[kGroups]) {
+// The lanes (bit j for lane j) that met a midpoint.
+template <class DD>
+HWY_INLINE uint32_t metMidpoints(hn::Vec<LowWordsOf<DD>> lowest) {
   constexpr std::size_t kDoubles = hn::MaxLanes(DD());
   constexpr std::size_t kWords = hn::MaxLanes(LowWordsOf<DD>());
   constexpr std::size_t kWordsPerLane = kWords / kDoubles;
-  const LowWordsOf<DD> dw;
   alignas(64) int32_t words[kWords];
+  hn::Store(lowest, LowWordsOf<DD>(), words);
   uint32_t met = 0;
-  for (int g = 0; g < kGroups; ++g) {
-    hn::Store(lowest[g], dw, words);
-    for (std::size_t j = 0; j < kDoubles; ++j) {
-      // The low word comes first in memory.
-      if (words[j * kWordsPerLane] == INT32_MIN) met |= uint32_t{1} << (g * kDoubles + j);
-    }
+  for (std::size_t j = 0; j < kDoubles; ++j) {
+    // The low word comes first in memory.
+    if (words[j * kWordsPerLane] == INT32_MIN) met |= uint32_t{1} << j;
   }
   return met;
 }
@@ -86,14 +82,18 @@ HWY_INLINE uint32_t metMidpoints(const hn::Vec<LowWordsOf<DD>> (&lowest)[kGroups
 // binary32 subnormal range, where midpoints are odd multiples of 2^-150 and the test above
 // does not see them. The smallest squared modulus of each lane position, over all groups.
 template <class DD>
-HWY_INLINE uint32_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
-  const uint32_t positions = laneBits(dd, hn::Lt(smallest, hn::Set(dd, kSubnormalRisk)));
-  uint32_t lanes = 0;
+HWY_INLINE uint64_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
+  const uint64_t positions = laneBits(dd, hn::Lt(smallest, hn::Set(dd, kSubnormalRisk)));
+  uint64_t lanes = 0;
   for (int g = 0; g < groups; ++g) lanes |= positions << (g * static_cast<int>(hn::MaxLanes(dd)));
   return lanes;
 }
 
 // ---- The block ----
+
+// Lanes of this target's blocks: six vectors of binary64 values, enough independent work to
+// hide a step's latency, and at least the 24 lanes of a row's rhythm.
+constexpr int kTargetLanes = std::clamp(6 * static_cast<int>(hn::MaxLanes(Doubles())), 24, LaneBlock::kMaxLanes);
 
 // kGroups groups of DD lanes (lanes 0 .. kGroups * lanes - 1) run kSteps steps. Each lane
 // keeps z as binary32 values widened to binary64 for the step: the products of binary32
@@ -102,23 +102,19 @@ HWY_INLINE uint32_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
 // t + c of two binary32 values are rounded once in binary32 lanes. Multiplications and
 // additions are separate operations (no fused multiply-add) throughout.
 template <class DD, int kGroups, int kSteps, bool kWatchSubnormals, bool kCycles>
-HWY_NOINLINE uint32_t runGroups(LaneBlock& block) {
+HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   const DD dd;
   const FloatsOf<DD> df;
   const hn::RebindToUnsigned<DD> du;
   const hn::Rebind<int32_t, DD> di;
   const LowWordsOf<DD> dw;
   constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
-  static_assert(kGroups * kN <= kLanes);
+  static_assert(kGroups * kN <= LaneBlock::kMaxLanes);
   using V = hn::Vec<DD>;
-  using M = hn::Mask<DD>;
 
   V xr[kGroups], xi[kGroups];
-  V passed[kGroups];
   hn::Vec<LowWordsOf<DD>> lowest[kGroups];
   hn::Vec<decltype(du)> savedRe[kGroups], savedIm[kGroups];
-  M cycled[kGroups];
-  const V blockSteps = hn::Set(dd, kSteps);
   for (int g = 0; g < kGroups; ++g) {
     const auto zr = hn::LoadU(df, block.zr + g * kN);
     const auto zi = hn::LoadU(df, block.zi + g * kN);
@@ -126,26 +122,28 @@ HWY_NOINLINE uint32_t runGroups(LaneBlock& block) {
     hn::StoreU(zi, df, block.startIm + g * kN);
     xr[g] = hn::PromoteTo(dd, zr);
     xi[g] = hn::PromoteTo(dd, zi);
-    passed[g] = blockSteps;
+    hn::StoreU(hn::Set(di, kSteps), di, block.passed + g * kN);
     lowest[g] = hn::Set(dw, INT32_MAX);
     if (kCycles) {
       // Widening keeps the binary32 patterns apart, so equal binary64 patterns mean equal
       // binary32 patterns.
       savedRe[g] = hn::BitCast(du, hn::PromoteTo(dd, hn::LoadU(df, block.savedRe + g * kN)));
       savedIm[g] = hn::BitCast(du, hn::PromoteTo(dd, hn::LoadU(df, block.savedIm + g * kN)));
-      cycled[g] = hn::FirstN(dd, 0);
     }
   }
+  constexpr uint64_t kGroupLanes = (uint64_t{1} << (kGroups * kN)) - 1;
+  uint64_t alive = kGroupLanes;
+  uint64_t cycled = 0;
   V smallest = hn::Set(dd, HUGE_VAL);
   const V two = hn::Set(dd, 2.0);
-  V step = hn::Zero(dd);
-  const V one = hn::Set(dd, 1.0);
-  for (int k = 0; k < kSteps; ++k) {
+  for (int step = 0; step < kSteps; ++step) {
+    uint64_t pass = 0;
+    uint64_t arrived = 0;
     for (int g = 0; g < kGroups; ++g) {
       const V rr = hn::Mul(xr[g], xr[g]);
       const V ii = hn::Mul(xi[g], xi[g]);
       const V e = hn::Add(rr, ii);
-      retireFailedLanes<DD>(belowFour(dd, e), step, passed[g]);
+      pass |= uint64_t{laneBits(dd, belowFour(dd, e))} << (g * kN);
       if (kWatchSubnormals) smallest = hn::Min(smallest, e);
       const V re = hn::Sub(rr, ii);
       watchMidpoints<DD>(re, lowest[g]);
@@ -161,55 +159,50 @@ HWY_NOINLINE uint32_t runGroups(LaneBlock& block) {
       xr[g] = hn::PromoteTo(dd, hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + g * kN)));
       xi[g] = hn::PromoteTo(dd, hn::Add(ti, hn::LoadU(df, block.ci + g * kN)));
       if (kCycles) {
-        // Bit for bit, and only after a step whose test passed.
-        const M same = hn::RebindMask(dd, hn::And(hn::Eq(hn::BitCast(du, xr[g]), savedRe[g]),
-                                                  hn::Eq(hn::BitCast(du, xi[g]), savedIm[g])));
-        cycled[g] = hn::Or(cycled[g], hn::And(same, stillAlive<DD>(passed[g], blockSteps)));
+        // Bit for bit.
+        const auto same = hn::And(hn::Eq(hn::BitCast(du, xr[g]), savedRe[g]), hn::Eq(hn::BitCast(du, xi[g]), savedIm[g]));
+        arrived |= uint64_t{laneBits(du, same)} << (g * kN);
       }
     }
-    step = hn::Add(step, one);
+    retireFailedLanes(block.passed, alive, pass, step);
+    // Only a step after a passed test counts.
+    if (kCycles) cycled |= arrived & alive;
   }
 
-  uint32_t failed = 0;
-  uint32_t cycledLanes = 0;
-  uint32_t due = 0;
+  uint64_t due = 0;
+  uint64_t inexact = 0;
   const auto lastBeforeDepth = hn::Set(di, block.depth - 1);
   for (int g = 0; g < kGroups; ++g) {
+    inexact |= uint64_t{metMidpoints<DD>(lowest[g])} << (g * kN);
     hn::StoreU(hn::DemoteTo(df, xr[g]), df, block.zr + g * kN);
     hn::StoreU(hn::DemoteTo(df, xi[g]), df, block.zi + g * kN);
-    const auto passedCount = hn::DemoteTo(di, passed[g]);
-    hn::StoreU(passedCount, di, block.passed + g * kN);
-    const auto iter = hn::Add(hn::LoadU(di, block.iter + g * kN), passedCount);
+    const auto iter = hn::Add(hn::LoadU(di, block.iter + g * kN), hn::LoadU(di, block.passed + g * kN));
     hn::StoreU(iter, di, block.iter + g * kN);
     // Reached depth, or (with cycle detection) due to move the saved value on.
     auto dueNow = hn::Gt(iter, lastBeforeDepth);
     if (kCycles) {
       const auto lastBeforeRefresh = hn::Sub(hn::LoadU(di, block.refreshAt + g * kN), hn::Set(di, 1));
       dueNow = hn::Or(dueNow, hn::Gt(iter, lastBeforeRefresh));
-      cycledLanes |= laneBits(dd, cycled[g]) << (g * kN);
     }
-    due |= laneBits(di, dueNow) << (g * kN);
-    failed |= laneBits(dd, hn::Lt(passed[g], blockSteps)) << (g * kN);
+    due |= uint64_t{laneBits(di, dueNow)} << (g * kN);
   }
-  uint32_t inexact = metMidpoints<DD, kGroups>(lowest);
   if (kWatchSubnormals) inexact |= nearSubnormals(dd, smallest, kGroups);
-  constexpr uint32_t kGroupLanes = kGroups * kN == 32 ? ~uint32_t{0} : (uint32_t{1} << (kGroups * kN)) - 1;
   block.inexact = inexact & kGroupLanes;
-  block.cycled = cycledLanes;
-  return failed | block.inexact | cycledLanes | due;
+  block.cycled = cycled;
+  return (~alive & kGroupLanes) | block.inexact | cycled | due;
 }
 
 // Picks the instance for the number of groups that covers the lanes in use.
 template <class DD, int kSteps, bool kWatchSubnormals, bool kCycles, int kGroups = 1>
-HWY_INLINE uint32_t runCovering(LaneBlock& block, int groups) {
-  if constexpr (kGroups * static_cast<int>(hn::MaxLanes(DD())) < kLanes) {
+HWY_INLINE uint64_t runCovering(LaneBlock& block, int groups) {
+  if constexpr (kGroups * static_cast<int>(hn::MaxLanes(DD())) < kTargetLanes) {
     if (groups > kGroups) return runCovering<DD, kSteps, kWatchSubnormals, kCycles, kGroups + 1>(block, groups);
   }
   return runGroups<DD, kGroups, kSteps, kWatchSubnormals, kCycles>(block);
 }
 
 template <bool kWatchSubnormals, bool kCycles>
-HWY_INLINE uint32_t runShape(LaneBlock& block) {
+HWY_INLINE uint64_t runShape(LaneBlock& block) {
   if (block.quads == 1) {
     constexpr int kTailGroups = 4 / static_cast<int>(hn::MaxLanes(TailDoubles()));
     if (block.steps == LaneBlock::kTailSteps) {
@@ -222,7 +215,7 @@ HWY_INLINE uint32_t runShape(LaneBlock& block) {
   return runCovering<Doubles, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block, (4 * block.quads + kN - 1) / kN);
 }
 
-uint32_t laneBlock(LaneBlock& block) {
+uint64_t laneBlock(LaneBlock& block) {
   if (block.detectCycles != 0) {
     return block.subnormalRisk != 0 ? runShape<true, true>(block) : runShape<false, true>(block);
   }
@@ -230,16 +223,18 @@ uint32_t laneBlock(LaneBlock& block) {
 }
 
 int kernelWithCycles(const RowsRequest& request, std::span<int16_t> counts) {
-  return laneRows(request, counts, laneBlock, true);
+  return laneRows(request, counts, laneBlock, kTargetLanes, true);
 }
 
 int kernelWithoutCycles(const RowsRequest& request, std::span<int16_t> counts) {
-  return laneRows(request, counts, laneBlock, false);
+  return laneRows(request, counts, laneBlock, kTargetLanes, false);
 }
 
 }  // namespace
 
-TargetKernels targetKernels() { return {HWY_TARGET, laneBlock, kernelWithCycles, kernelWithoutCycles}; }
+TargetKernels targetKernels() {
+  return {HWY_TARGET, laneBlock, kTargetLanes, kernelWithCycles, kernelWithoutCycles};
+}
 
 }  // namespace apfel::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

@@ -28,21 +28,19 @@ HWY_INLINE uint32_t laneBits(D d, hn::Mask<D> mask) {
   return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
 }
 
-// Lane retirement. `passed` holds, per lane, the tests passed in the block before the first
-// failing one; it starts at the block's step count, which a lane keeps while it passes
-// every test. After the test of step `step` (given in every lane), a lane that fails it for
-// the first time records the step; a lane that failed before keeps its smaller count. A
-// lane that failed goes on iterating on whatever its values become; only its first failure
-// counts.
-template <class D>
-HWY_INLINE void retireFailedLanes(hn::Mask<D> pass, hn::Vec<D> step, hn::Vec<D>& passed) {
-  passed = hn::IfThenElse(pass, passed, hn::Min(passed, step));
-}
-
-// The lanes that have passed every test of the block so far, given its step count.
-template <class D>
-HWY_INLINE hn::Mask<D> stillAlive(hn::Vec<D> passed, hn::Vec<D> blockSteps) {
-  return hn::Eq(passed, blockSteps);
+// Lane retirement, at the end of a step inside a block: the lanes still alive that did
+// not pass this step's test leave the block, each recording in `passed` the tests it passed
+// before. A lane that left goes on iterating on whatever its values become; only its first
+// failure counts.
+template <class Bits>
+HWY_INLINE void retireFailedLanes(int32_t* passed, Bits& alive, Bits pass, int step) {
+  Bits died = alive & ~pass;
+  if (died == 0) return;
+  alive &= pass;
+  do {
+    passed[hwy::Num0BitsBelowLS1Bit_Nonzero64(died)] = step;
+    died &= died - 1;
+  } while (died != 0);
 }
 
 }  // namespace apfel::HWY_NAMESPACE

@@ -17,6 +17,7 @@ namespace apfel {
 struct TargetKernels {
   int64_t target;         // Highway's bit for the instruction set
   BlockFunction block;    // the block in this target's lanes
+  int lanes;              // the lanes the kernels give the block
   Kernel withCycles;      // laneRows with this block, detecting cycles
   Kernel withoutCycles;   // and without
 };

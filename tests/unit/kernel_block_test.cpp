@@ -19,6 +19,7 @@ namespace {
 struct NamedBlock {
   const char* name;
   BlockFunction block;
+  int lanes;
 };
 
 struct Lane {
@@ -43,8 +44,17 @@ bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 struct Shape {
   int quads, steps;
 };
-constexpr Shape kShapes[] = {{6, LaneBlock::kSteps}, {3, LaneBlock::kSteps}, {2, LaneBlock::kSteps},
-                             {1, LaneBlock::kSteps}, {1, LaneBlock::kTailSteps}};
+constexpr Shape kAllShapes[] = {{12, LaneBlock::kSteps}, {6, LaneBlock::kSteps}, {3, LaneBlock::kSteps},
+                                {2, LaneBlock::kSteps}, {1, LaneBlock::kSteps},  {1, LaneBlock::kTailSteps}};
+
+// The shapes of a block with that many lanes.
+std::vector<Shape> shapesOf(const NamedBlock& named) {
+  std::vector<Shape> shapes;
+  for (const Shape& shape : kAllShapes) {
+    if (4 * shape.quads <= named.lanes) shapes.push_back(shape);
+  }
+  return shapes;
+}
 
 // Runs blocks of the shape over the lanes and checks every lane a block does not mark
 // inexact; returns how many lanes were marked.
@@ -66,7 +76,7 @@ int checkShape(const NamedBlock& named, const std::vector<Lane>& lanes, bool sub
       block.ci[l] = lane.c.im;
       block.iter[l] = 100;
     }
-    const uint32_t attention = named.block(block);
+    const uint64_t attention = named.block(block);
     for (int l = 0; l < inUse; ++l) {
       const Lane& lane = lanes[first + static_cast<std::size_t>(l)];
       EXPECT_TRUE(sameBits(block.startRe[l], lane.z.re) && sameBits(block.startIm[l], lane.z.im)) << named.name;
@@ -98,7 +108,7 @@ int checkShape(const NamedBlock& named, const std::vector<Lane>& lanes, bool sub
 // Every shape; returns how many lanes were marked in all.
 int checkBlock(const NamedBlock& named, const std::vector<Lane>& lanes, bool subnormalRisk) {
   int marked = 0;
-  for (const Shape& shape : kShapes) marked += checkShape(named, lanes, subnormalRisk, shape);
+  for (const Shape& shape : shapesOf(named)) marked += checkShape(named, lanes, subnormalRisk, shape);
   return marked;
 }
 
@@ -118,7 +128,7 @@ std::vector<Lane> withPoints(const std::vector<MidpointSquare>& squares, std::mt
 
 class LaneBlocks : public PerTarget {
  protected:
-  NamedBlock named() const { return {name(), target().block}; }
+  NamedBlock named() const { return {name(), target().block, target().lanes}; }
 };
 
 TEST_P(LaneBlocks, MarkEveryLaneWhoseFirstStepMeetsAMidpoint) {
@@ -128,7 +138,7 @@ TEST_P(LaneBlocks, MarkEveryLaneWhoseFirstStepMeetsAMidpoint) {
   ASSERT_GE(lanes.size(), 48u);
   // Every start meets a midpoint in its first step: the block marks each lane it runs.
   std::size_t run = 0;
-  for (const Shape& shape : kShapes) run += lanes.size() / (4 * shape.quads) * (4 * shape.quads);
+  for (const Shape& shape : shapesOf(named())) run += lanes.size() / (4 * shape.quads) * (4 * shape.quads);
   EXPECT_EQ(checkBlock(named(), lanes, false), static_cast<int>(run));
 }
 
@@ -141,7 +151,7 @@ TEST_P(LaneBlocks, WatchTheSubnormalRangeWhenTold) {
   std::uniform_real_distribution<float> point(-0x1p-135f, 0x1p-135f);
   std::vector<Lane> lanes;
   for (int i = 0; i < 24 * 40; ++i) lanes.push_back({{part(random), part(random)}, {point(random), point(random)}});
-  EXPECT_EQ(checkBlock(named(), lanes, true), static_cast<int>(lanes.size()) * static_cast<int>(std::size(kShapes)));
+  EXPECT_EQ(checkBlock(named(), lanes, true), static_cast<int>(lanes.size() * shapesOf(named()).size()));
 }
 
 TEST_P(LaneBlocks, AgreeWithTheReferenceOnRandomOrbits) {

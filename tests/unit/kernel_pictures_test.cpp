@@ -148,30 +148,33 @@ TEST_P(FastKernels, GiveTheReferenceCountForEveryPixel) {
 // to recompute exactly those lanes from the block's start. It runs the block of the target
 // under test first.
 BlockFunction spoiledBlock = nullptr;
+int spoiledLanes = 0;
 
-uint32_t spoilingBlock(LaneBlock& block) {
-  uint32_t attention = spoiledBlock(block);
-  const uint32_t spoiled = 0x924924u << (static_cast<uint32_t>(block.iter[0]) % 3);
-  for (int lane = 0; lane < LaneBlock::kLanes; ++lane) {
+uint64_t spoilingBlock(LaneBlock& block) {
+  uint64_t attention = spoiledBlock(block);
+  const uint64_t spoiled = (uint64_t{0x924924924924} << (static_cast<uint32_t>(block.iter[0]) % 3)) &
+                           ((uint64_t{1} << (4 * block.quads)) - 1);
+  for (int lane = 0; lane < 4 * block.quads; ++lane) {
     if ((spoiled >> lane & 1) == 0) continue;
     block.zr[lane] = 1.5f;
     block.zi[lane] = -0.25f;
     block.iter[lane] -= block.passed[lane] - 3;
     block.passed[lane] = 3;
   }
-  block.inexact |= spoiled & 0xFFFFFFu;
+  block.inexact |= spoiled;
   return attention | block.inexact;
 }
 
 template <bool detectCycles>
 int spoilingKernel(const RowsRequest& request, std::span<int16_t> counts) {
-  return laneRows(request, counts, spoilingBlock, detectCycles);
+  return laneRows(request, counts, spoilingBlock, spoiledLanes, detectCycles);
 }
 
 class LaneEngine : public PerTarget {};
 
 TEST_P(LaneEngine, RecomputesTheLanesABlockMarksInexact) {
   spoiledBlock = target().block;
+  spoiledLanes = target().lanes;
   for (const Scene& scene : {Scene{"first view", kFirstView, {}, 300, 24},
                              Scene{"z0 = 0.5 - 0.4i", firstWindow({0.5f, -0.4f}), {0.5f, -0.4f}, 200, 24}}) {
     const std::vector<int16_t> expected = render(referenceKernel, scene);
@@ -187,7 +190,7 @@ enum class Changed { re, im, neither };
 constexpr int32_t kFailsAt = 90;
 
 template <Changed changed>
-uint32_t nearRepeatBlock(LaneBlock& block) {
+uint64_t nearRepeatBlock(LaneBlock& block) {
   for (int lane = 0; lane < 4 * block.quads; ++lane) {
     block.startRe[lane] = block.zr[lane];
     block.startIm[lane] = block.zi[lane];
@@ -197,7 +200,7 @@ uint32_t nearRepeatBlock(LaneBlock& block) {
     block.zi[lane] = block.savedIm[lane] + (changed == Changed::im ? 0.5f : 0.0f);
   }
   block.inexact = 0;
-  return (uint32_t{1} << (4 * block.quads)) - 1;
+  return (uint64_t{1} << (4 * block.quads)) - 1;
 }
 
 TEST(LaneEngineCycles, SettleOnlyOrbitsThatRepeatBitForBit) {
@@ -205,11 +208,11 @@ TEST(LaneEngineCycles, SettleOnlyOrbitsThatRepeatBitForBit) {
   const float rowIm = 0x1p-21f;
   const RowsRequest request{{0, 0}, -0x1p-20f, 0x1p-30f, 1000, kColumns, std::span(&rowIm, 1)};
   std::array<int16_t, kColumns> counts{};
-  laneRows(request, counts, nearRepeatBlock<Changed::re>, true);
+  laneRows(request, counts, nearRepeatBlock<Changed::re>, LaneBlock::kMaxLanes, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
-  laneRows(request, counts, nearRepeatBlock<Changed::im>, true);
+  laneRows(request, counts, nearRepeatBlock<Changed::im>, LaneBlock::kMaxLanes, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
-  laneRows(request, counts, nearRepeatBlock<Changed::neither>, true);
+  laneRows(request, counts, nearRepeatBlock<Changed::neither>, LaneBlock::kMaxLanes, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), 1000), kColumns);
 }
 
