@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class PerTarget : public testing::TestWithParam<TargetKernels> {
   const TargetKernels& target() const { return GetParam(); }
   const char* name() const { return targetName(GetParam().target); }
 };
+
+// gtest prints a parameter by its name.
+inline void PrintTo(const TargetKernels& target, std::ostream* out) { *out << targetName(target.target); }
 
 inline std::vector<TargetKernels> everyCompiledTarget() {
   const auto targets = compiledTargets();
