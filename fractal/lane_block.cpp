@@ -28,8 +28,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Lanes of binary64 values, at most 8: a block of 24 lanes is a whole number of them.
 using Doubles = hn::CappedTag<double, 8>;
-// A row's last four lanes run as pairs: nothing else waits for them, so the step's latency
-// counts, and the narrow conversions are the quicker ones.
+// A row's last eight lanes or fewer run as pairs: nothing else waits for them, so the
+// step's latency counts, and more, narrower vectors step side by side.
 using TailDoubles = hn::CappedTag<double, 2>;
 
 // z, c and the saved values in binary32, as many lanes as DD.
@@ -167,52 +167,70 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
     retireFailedLanes(block.passed, alive, pass, step);
     // Only a step after a passed test counts.
     if (kCycles) cycled |= arrived & alive;
+    // Once every lane has failed or cycled, the rest of the block would change nothing.
+    if ((alive & ~cycled) == 0) break;
   }
+
+  uint64_t inexact = 0;
+  for (int g = 0; g < kGroups; ++g) inexact |= uint64_t{metMidpoints<DD>(lowest[g])} << (g * kN);
+  if (kWatchSubnormals) inexact |= nearSubnormals(dd, smallest, kGroups);
+  inexact &= kGroupLanes;
+  // Lanes whose values are right and go on (not failed, cycled or reached depth yet).
+  const uint64_t goingOn = alive & ~cycled & ~inexact;
 
   uint64_t due = 0;
-  uint64_t inexact = 0;
   const auto lastBeforeDepth = hn::Set(di, block.depth - 1);
   for (int g = 0; g < kGroups; ++g) {
-    inexact |= uint64_t{metMidpoints<DD>(lowest[g])} << (g * kN);
-    hn::StoreU(hn::DemoteTo(df, xr[g]), df, block.zr + g * kN);
-    hn::StoreU(hn::DemoteTo(df, xi[g]), df, block.zi + g * kN);
+    const auto zr = hn::DemoteTo(df, xr[g]);
+    const auto zi = hn::DemoteTo(df, xi[g]);
+    hn::StoreU(zr, df, block.zr + g * kN);
+    hn::StoreU(zi, df, block.zi + g * kN);
     const auto iter = hn::Add(hn::LoadU(di, block.iter + g * kN), hn::LoadU(di, block.passed + g * kN));
     hn::StoreU(iter, di, block.iter + g * kN);
-    // Reached depth, or (with cycle detection) due to move the saved value on.
-    auto dueNow = hn::Gt(iter, lastBeforeDepth);
+    const auto reachedDepth = hn::Gt(iter, lastBeforeDepth);
+    due |= uint64_t{laneBits(di, reachedDepth)} << (g * kN);
     if (kCycles) {
-      const auto lastBeforeRefresh = hn::Sub(hn::LoadU(di, block.refreshAt + g * kN), hn::Set(di, 1));
-      dueNow = hn::Or(dueNow, hn::Gt(iter, lastBeforeRefresh));
+      const uint8_t goingOnBits[8] = {static_cast<uint8_t>(goingOn >> (g * kN))};
+      const auto refreshAt = hn::LoadU(di, block.refreshAt + g * kN);
+      const auto refresh = hn::AndNot(reachedDepth, hn::And(hn::LoadMaskBits(di, goingOnBits), hn::Gt(iter, hn::Sub(refreshAt, hn::Set(di, 1)))));
+      const auto refreshFloats = hn::RebindMask(df, refresh);
+      hn::StoreU(hn::IfThenElse(refreshFloats, zr, hn::LoadU(df, block.savedRe + g * kN)), df, block.savedRe + g * kN);
+      hn::StoreU(hn::IfThenElse(refreshFloats, zi, hn::LoadU(df, block.savedIm + g * kN)), df, block.savedIm + g * kN);
+      auto blocks = hn::LoadU(di, block.refreshBlocks + g * kN);
+      blocks = hn::IfThenElse(refresh, hn::Add(blocks, hn::ShiftRight<1>(hn::Add(blocks, hn::Set(di, 1)))), blocks);
+      hn::StoreU(blocks, di, block.refreshBlocks + g * kN);
+      hn::StoreU(hn::IfThenElse(refresh, hn::Add(iter, hn::Mul(blocks, hn::Set(di, LaneBlock::kSteps))), refreshAt), di,
+                 block.refreshAt + g * kN);
     }
-    due |= uint64_t{laneBits(di, dueNow)} << (g * kN);
   }
-  if (kWatchSubnormals) inexact |= nearSubnormals(dd, smallest, kGroups);
-  block.inexact = inexact & kGroupLanes;
+  block.inexact = inexact;
   block.cycled = cycled;
-  return (~alive & kGroupLanes) | block.inexact | cycled | due;
+  return (~alive & kGroupLanes) | inexact | cycled | due;
 }
 
-// Picks the instance for the number of groups that covers the lanes in use.
-template <class DD, int kSteps, bool kWatchSubnormals, bool kCycles, int kGroups = 1>
-HWY_INLINE uint64_t runCovering(LaneBlock& block, int groups) {
-  if constexpr (kGroups * static_cast<int>(hn::MaxLanes(DD())) < kTargetLanes) {
-    if (groups > kGroups) return runCovering<DD, kSteps, kWatchSubnormals, kCycles, kGroups + 1>(block, groups);
+// Picks the instance for the number of groups that covers the lanes in use, up to kLanes.
+template <class DD, int kLanes, int kSteps, bool kWatchSubnormals, bool kCycles, int kGroups = 1>
+HWY_INLINE uint64_t runCovering(LaneBlock& block) {
+  constexpr int kN = static_cast<int>(hn::MaxLanes(DD()));
+  if constexpr (kGroups * kN < kLanes) {
+    if (4 * block.quads > kGroups * kN) {
+      return runCovering<DD, kLanes, kSteps, kWatchSubnormals, kCycles, kGroups + 1>(block);
+    }
   }
   return runGroups<DD, kGroups, kSteps, kWatchSubnormals, kCycles>(block);
 }
 
 template <bool kWatchSubnormals, bool kCycles>
 HWY_INLINE uint64_t runShape(LaneBlock& block) {
-  if (block.quads == 1) {
-    constexpr int kTailGroups = 4 / static_cast<int>(hn::MaxLanes(TailDoubles()));
+  if (block.quads <= LaneBlock::kTailQuads) {
+    constexpr int kTailLanes = 4 * LaneBlock::kTailQuads;
     if (block.steps == LaneBlock::kTailSteps) {
-      return runGroups<TailDoubles, kTailGroups, LaneBlock::kTailSteps, kWatchSubnormals, kCycles>(block);
+      return runCovering<TailDoubles, kTailLanes, LaneBlock::kTailSteps, kWatchSubnormals, kCycles>(block);
     }
-    return runGroups<TailDoubles, kTailGroups, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block);
+    return runCovering<TailDoubles, kTailLanes, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block);
   }
   // Blocks of more lanes always run kSteps steps: a constant count compiles to a tighter loop.
-  constexpr int kN = static_cast<int>(hn::MaxLanes(Doubles()));
-  return runCovering<Doubles, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block, (4 * block.quads + kN - 1) / kN);
+  return runCovering<Doubles, kTargetLanes, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block);
 }
 
 uint64_t laneBlock(LaneBlock& block) {

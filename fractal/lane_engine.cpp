@@ -99,7 +99,7 @@ class RowRun {
     }
     while (inUse_ > 0) {
       block_.quads = (inUse_ + 3) / 4;
-      block_.steps = block_.quads == 1 ? LaneBlock::kTailSteps : kSteps;
+      block_.steps = block_.quads <= LaneBlock::kTailQuads ? LaneBlock::kTailSteps : kSteps;
       block_.subnormalRisk = risky_ != 0;
       uint64_t attention = blockFn_(block_) & ((uint64_t{1} << inUse_) - 1);
       // From the highest lane down, so that a lane moved into a freed place has been
@@ -158,7 +158,7 @@ class RowRun {
       block_.savedRe[lane] = zr;
       block_.savedIm[lane] = zi;
       block_.refreshAt[lane] = iter + kSteps;
-      refreshBlocks_[static_cast<std::size_t>(lane)] = 1;
+      block_.refreshBlocks[lane] = 1;
       return true;
     }
     return false;
@@ -169,7 +169,6 @@ class RowRun {
     const auto f = static_cast<std::size_t>(from);
     const auto t = static_cast<std::size_t>(to);
     pixelOf_[t] = pixelOf_[f];
-    refreshBlocks_[t] = refreshBlocks_[f];
     risky_ = (risky_ & ~(uint64_t{1} << to)) | ((risky_ >> from & 1) << to);
     block_.cr[to] = block_.cr[from];
     block_.ci[to] = block_.ci[from];
@@ -179,6 +178,7 @@ class RowRun {
     block_.savedRe[to] = block_.savedRe[from];
     block_.savedIm[to] = block_.savedIm[from];
     block_.refreshAt[to] = block_.refreshAt[from];
+    block_.refreshBlocks[to] = block_.refreshBlocks[from];
   }
 
   // An idle lane fails every test at once.
@@ -229,16 +229,6 @@ class RowRun {
     if (sameBits(block_.zr[lane], block_.savedRe[lane]) && sameBits(block_.zi[lane], block_.savedIm[lane])) {
       return finish(lane, depth);
     }
-    // The saved value moves on at growing intervals (1, 2, 3, 5, 8, ... blocks), so any
-    // period is caught once the interval has grown past it, soon after the orbit has
-    // settled.
-    if (iter >= block_.refreshAt[lane]) {
-      block_.savedRe[lane] = block_.zr[lane];
-      block_.savedIm[lane] = block_.zi[lane];
-      int32_t& blocks = refreshBlocks_[static_cast<std::size_t>(lane)];
-      blocks += (blocks + 1) / 2;
-      block_.refreshAt[lane] = iter + blocks * kSteps;
-    }
   }
 
   std::span<int16_t> counts_;
@@ -247,7 +237,6 @@ class RowRun {
   const RowsRequest& picture_;
   LaneBlock block_{};
   std::array<int, kMaxLanes> pixelOf_{};
-  std::array<int32_t, kMaxLanes> refreshBlocks_{};
   std::array<float, kMaxColumns> pointRe_;  // c.re of each column
   Complex z0Squared_;
   int pixels_ = 0;

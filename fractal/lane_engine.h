@@ -19,8 +19,10 @@ struct LaneBlock {
   // lane_targets.h), a multiple of 4.
   static constexpr int kMaxLanes = 48;
   static constexpr int kSteps = 16;
-  // Steps of a block that runs a row's last few pixels: fewer block ends to pay for while
-  // nothing else waits for the lanes.
+  // A block of at most kTailQuads quads runs a row's last few pixels (no pixel is left to
+  // refill its lanes), with kTailSteps steps: fewer block ends to pay for while nothing
+  // else waits for the lanes.
+  static constexpr int kTailQuads = 2;
   static constexpr int kTailSteps = 64;
   // In: z at the start of the block; out: z after `steps` steps. A lane that fails a test
   // may hold any value afterwards.
@@ -31,13 +33,18 @@ struct LaneBlock {
   // Out: z at the start of the block, for lanes that have to be recomputed.
   alignas(64) float startRe[kMaxLanes];
   alignas(64) float startIm[kMaxLanes];
-  // In: the value an orbit is compared with after each step (cycle detection).
+  // In/out: the value an orbit is compared with after each step (cycle detection).
   alignas(64) float savedRe[kMaxLanes];
   alignas(64) float savedIm[kMaxLanes];
   // In/out: the tests the lane's pixel has passed so far.
   alignas(64) int32_t iter[kMaxLanes];
-  // In: once iter reaches this, the saved value moves on.
+  // In/out, with cycle detection: once iter reaches refreshAt at the end of a block the lane
+  // passed whole and exactly, the saved value moves on to z and refreshAt comes
+  // refreshBlocks blocks later, a number that grows each time (1, 2, 3, 5, 8, ... blocks):
+  // so any period is caught once the interval has grown past it, soon after the orbit has
+  // settled. (A lane that needs attention keeps its saved value until a later block.)
   alignas(64) int32_t refreshAt[kMaxLanes];
+  alignas(64) int32_t refreshBlocks[kMaxLanes];
   // Out: the tests passed in this block before the first failing one.
   alignas(64) int32_t passed[kMaxLanes];
   int32_t depth = 0;
@@ -47,7 +54,7 @@ struct LaneBlock {
   // (and at most the rest of its last vector), so a row's last pixels do not wait for idle
   // lanes. Idle lanes hold NaN and fail every test.
   int32_t quads = 1;
-  // In: the steps of this block: kSteps, or kTailSteps when only one quad is in use.
+  // In: the steps of this block: kSteps, or kTailSteps when at most kTailQuads are in use.
   int32_t steps = kSteps;
   // In: nonzero when a lane may meet the binary32 subnormal range, where binary32
   // midpoints are odd multiples of 2^-150 and the block has to watch for them.
@@ -61,9 +68,9 @@ struct LaneBlock {
 };
 
 // Runs `steps` steps of z <- z^2 + c, the escape test before each step, on the lanes in
-// use; adds the passed tests to iter. Returns the lanes that need attention: those that failed
-// a test, are inexact, reached depth, or (with detectCycles) cycled, end on their saved value
-// or reached refreshAt.
+// use; adds the passed tests to iter and moves saved values on. Returns the lanes that need
+// attention: those that failed a test, are inexact, reached depth, or (with detectCycles)
+// cycled or end on their saved value.
 using BlockFunction = uint64_t (*)(LaneBlock& block);
 
 // The rows of a request as a Kernel computes them, in shared lanes with the block function;

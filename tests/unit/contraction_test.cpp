@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "tests/unit/contraction_probe.h"
 #include "tests/unit/per_target.h"
@@ -16,32 +18,33 @@ namespace {
 
 class Contraction : public PerTarget {};
 
+template <typename T>
+struct Case {
+  T a, b, c, apart;  // apart: a * b rounded, then + c rounded
+};
+
 // Each case is rounded differently by a fused multiply-add.
+template <typename T>
+void checkCases(T (*probe)(T, T, T), std::initializer_list<Case<T>> cases) {
+  for (const Case<T>& c : cases) {
+    ASSERT_NE(std::fma(c.a, c.b, c.c), c.apart) << "the case must differ under a fused multiply-add";
+    EXPECT_EQ(probe(c.a, c.b, c.c), c.apart) << std::hexfloat << c.a << " * " << c.b << " + " << c.c;
+  }
+}
+
 TEST_P(Contraction, MultiplicationAndAdditionAreRoundedApart) {
   const std::vector<ContractionProbe> probes = contractionProbes();
   const auto probe = std::find_if(probes.begin(), probes.end(),
                                   [&](const ContractionProbe& p) { return p.target == target().target; });
   ASSERT_NE(probe, probes.end());
-  const struct {
-    float a, b, c, apart;
-  } binary32Cases[] = {
-      {1.0f + 0x1p-13f, 1.0f - 0x1p-13f, -1.0f, 0.0f},     // fused: -2^-26
-      {1.0f + 0x1p-12f, 1.0f + 0x1p-12f, -1.0f, 0x1p-11f},  // fused: 2^-11 + 2^-24
-  };
-  for (const auto& c : binary32Cases) {
-    ASSERT_NE(std::fma(c.a, c.b, c.c), c.apart) << "the case must differ under a fused multiply-add";
-    EXPECT_EQ(probe->binary32(c.a, c.b, c.c), c.apart) << std::hexfloat << c.a << " * " << c.b << " + " << c.c;
-  }
-  const struct {
-    double a, b, c, apart;
-  } binary64Cases[] = {
-      {1.0 + 0x1p-30, 1.0 - 0x1p-30, -1.0, 0.0},  // fused: -2^-60
-      {1.0 + 0x1p-27, 1.0 + 0x1p-27, -1.0, 0x1p-26},  // fused: 2^-26 + 2^-54
-  };
-  for (const auto& c : binary64Cases) {
-    ASSERT_NE(std::fma(c.a, c.b, c.c), c.apart) << "the case must differ under a fused multiply-add";
-    EXPECT_EQ(probe->binary64(c.a, c.b, c.c), c.apart) << std::hexfloat << c.a << " * " << c.b << " + " << c.c;
-  }
+  checkCases<float>(probe->binary32, {
+                                         {1.0f + 0x1p-13f, 1.0f - 0x1p-13f, -1.0f, 0.0f},     // fused: -2^-26
+                                         {1.0f + 0x1p-12f, 1.0f + 0x1p-12f, -1.0f, 0x1p-11f},  // fused: 2^-11 + 2^-24
+                                     });
+  checkCases<double>(probe->binary64, {
+                                          {1.0 + 0x1p-30, 1.0 - 0x1p-30, -1.0, 0.0},      // fused: -2^-60
+                                          {1.0 + 0x1p-27, 1.0 + 0x1p-27, -1.0, 0x1p-26},  // fused: 2^-26 + 2^-54
+                                      });
 }
 
 APFEL_FOR_EVERY_TARGET(Contraction);

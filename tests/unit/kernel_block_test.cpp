@@ -45,7 +45,8 @@ struct Shape {
   int quads, steps;
 };
 constexpr Shape kAllShapes[] = {{12, LaneBlock::kSteps}, {6, LaneBlock::kSteps}, {3, LaneBlock::kSteps},
-                                {2, LaneBlock::kSteps}, {1, LaneBlock::kSteps},  {1, LaneBlock::kTailSteps}};
+                                {2, LaneBlock::kSteps}, {2, LaneBlock::kTailSteps}, {1, LaneBlock::kSteps},
+                                {1, LaneBlock::kTailSteps}};
 
 // The shapes of a block with that many lanes.
 std::vector<Shape> shapesOf(const NamedBlock& named) {

@@ -146,11 +146,12 @@ TEST_P(FastKernels, GiveTheReferenceCountForEveryPixel) {
 
 // A block that marks a third of its lanes inexact and spoils their results: the engine has
 // to recompute exactly those lanes from the block's start. It runs the block of the target
-// under test first.
+// under test first, and keeps the saved values of the lanes it marks, as a block does.
 BlockFunction spoiledBlock = nullptr;
 int spoiledLanes = 0;
 
 uint64_t spoilingBlock(LaneBlock& block) {
+  const LaneBlock before = block;
   uint64_t attention = spoiledBlock(block);
   const uint64_t spoiled = (uint64_t{0x924924924924} << (static_cast<uint32_t>(block.iter[0]) % 3)) &
                            ((uint64_t{1} << (4 * block.quads)) - 1);
@@ -158,6 +159,10 @@ uint64_t spoilingBlock(LaneBlock& block) {
     if ((spoiled >> lane & 1) == 0) continue;
     block.zr[lane] = 1.5f;
     block.zi[lane] = -0.25f;
+    block.savedRe[lane] = before.savedRe[lane];
+    block.savedIm[lane] = before.savedIm[lane];
+    block.refreshAt[lane] = before.refreshAt[lane];
+    block.refreshBlocks[lane] = before.refreshBlocks[lane];
     block.iter[lane] -= block.passed[lane] - 3;
     block.passed[lane] = 3;
   }
