@@ -26,7 +26,7 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Lanes of binary64 values, at most 8: a block of 24 lanes is a whole number of them.
+// Lanes of binary64 values, at most 8: a block's lanes are a whole number of them.
 using Doubles = hn::CappedTag<double, 8>;
 // A row's last eight lanes or fewer run as pairs: nothing else waits for them, so the
 // step's latency counts, and more, narrower vectors step side by side.
@@ -112,8 +112,12 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   static_assert(kGroups * kN <= LaneBlock::kMaxLanes);
   using V = hn::Vec<DD>;
 
+  // The midpoint watch of group g goes to lowest[g % kWatches]: with more groups than
+  // registers hold, groups share it, and a midpoint met marks the lane in each group that
+  // shares it (a block may mark more lanes than needed, never fewer).
+  constexpr int kWatches = kGroups > 6 ? 2 : kGroups;
   V xr[kGroups], xi[kGroups];
-  hn::Vec<LowWordsOf<DD>> lowest[kGroups];
+  hn::Vec<LowWordsOf<DD>> lowest[kWatches];
   hn::Vec<decltype(du)> savedRe[kGroups], savedIm[kGroups];
   for (int g = 0; g < kGroups; ++g) {
     const auto zr = hn::LoadU(df, block.zr + g * kN);
@@ -123,7 +127,7 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
     xr[g] = hn::PromoteTo(dd, zr);
     xi[g] = hn::PromoteTo(dd, zi);
     hn::StoreU(hn::Set(di, kSteps), di, block.passed + g * kN);
-    lowest[g] = hn::Set(dw, INT32_MAX);
+    if (g < kWatches) lowest[g] = hn::Set(dw, INT32_MAX);
     if (kCycles) {
       // Widening keeps the binary32 patterns apart, so equal binary64 patterns mean equal
       // binary32 patterns.
@@ -146,7 +150,7 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
       pass |= uint64_t{laneBits(dd, belowFour(dd, e))} << (g * kN);
       if (kWatchSubnormals) smallest = hn::Min(smallest, e);
       const V re = hn::Sub(rr, ii);
-      watchMidpoints<DD>(re, lowest[g]);
+      watchMidpoints<DD>(re, lowest[g % kWatches]);
       const V ri = hn::Mul(xr[g], xi[g]);
       hn::Vec<FloatsOf<DD>> ti;
       if (kWatchSubnormals) {
@@ -172,7 +176,7 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   }
 
   uint64_t inexact = 0;
-  for (int g = 0; g < kGroups; ++g) inexact |= uint64_t{metMidpoints<DD>(lowest[g])} << (g * kN);
+  for (int g = 0; g < kGroups; ++g) inexact |= uint64_t{metMidpoints<DD>(lowest[g % kWatches])} << (g * kN);
   if (kWatchSubnormals) inexact |= nearSubnormals(dd, smallest, kGroups);
   inexact &= kGroupLanes;
   // Lanes whose values are right and go on (not failed, cycled or reached depth yet).
