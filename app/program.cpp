@@ -1,14 +1,17 @@
 #include "app/program.h"
 
 #include <array>
+#include <string_view>
 
+#include "app/window_title.h"
 #include "fractal/renderer.h"
+#include "platform/dimensions.h"
 
 namespace apfel {
 
 namespace {
 
-constexpr int16_t kPointerInterrupt = 0x33;
+constexpr std::string_view kPlainTitle = "apfel";
 
 void startUp(Services& services, ProgramState& state) {
   fillOverlayBlock(state.overlayBlock);
@@ -35,21 +38,28 @@ void startUp(Services& services, ProgramState& state) {
 
 }  // namespace
 
-void runProgram(Services& services, ProgramState& state, Kernel kernel) {
+void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads) {
   startUp(services, state);
   while (state.running != 0) {
-    renderPicture(services, state.view, state.z0, state.depth, kernel);
+    // The title tells where the picture on screen lies only once it is complete.
+    services.setWindowTitle(kPlainTitle);
+    if (threads != nullptr) {
+      threads->render(services, state.view, state.z0, state.depth, kernel);
+    } else {
+      renderPicture(services, state.view, state.z0, state.depth, kernel);
+    }
+    services.setWindowTitle(WindowTitle(state.depth, state.view).text());
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
   }
   services.setTextMode();
-  services.setTextSize(80, 25);
+  services.setTextSize(kTextColumns, kTextRows);
   services.endProgram();
 }
 
-int runApfel(Services& services, ProgramState& state, Kernel kernel) {
+int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads) {
   try {
-    runProgram(services, state, kernel);
+    runProgram(services, state, kernel, threads);
   } catch (const ProgramExit&) {
   } catch (const FatalError& error) {
     try {

@@ -6,6 +6,7 @@
 
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
+#include "fractal/picture_threads.h"
 #include "fractal/view.h"
 #include "platform/services.h"
 #include "zoom/overlay.h"
@@ -27,11 +28,15 @@ struct ProgramState {
 };
 
 // Runs the whole program on the services; returns only by exception (ProgramExit or
-// FatalError). The kernel computes the picture rows.
-void runProgram(Services& services, ProgramState& state, Kernel kernel = referenceKernel);
+// FatalError). The kernel computes the picture rows: on the threads, if given, or else on
+// the program thread one row at a time, as renderPicture does. Either way every service
+// call is made on the program thread and the screen is the same.
+void runProgram(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
+                PictureThreads* threads = nullptr);
 
 // The entry's frame around runProgram: reports a fatal error through the services and
 // returns the exit code, always 0.
-int runApfel(Services& services, ProgramState& state, Kernel kernel = referenceKernel);
+int runApfel(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
+             PictureThreads* threads = nullptr);
 
 }  // namespace apfel

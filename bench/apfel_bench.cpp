@@ -22,7 +22,7 @@
 #include "fractal/kernel.h"
 #include "fractal/kernel_registry.h"
 #include "fractal/lane_targets.h"
-#include "fractal/renderer.h"
+#include "fractal/picture_threads.h"
 #include "fractal/view.h"
 
 namespace apfel {

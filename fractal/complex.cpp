@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/services.h"
+#include "platform/fatal_error.h"
 
 namespace apfel {
 

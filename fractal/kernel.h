@@ -6,12 +6,13 @@
 #include <span>
 
 #include "fractal/complex.h"
+#include "platform/dimensions.h"
 
 namespace apfel {
 
 // The picture on screen; an exported picture may have up to kMaxColumns columns a row.
-inline constexpr int kColumns = 640;
-inline constexpr int kRows = 480;
+inline constexpr int kColumns = kScreenWidth;
+inline constexpr int kRows = kScreenHeight;
 inline constexpr int kMaxColumns = 16 * kColumns;
 
 // Rows of one picture: the same z0, depth and points c.re along every row.

@@ -151,10 +151,8 @@ std::optional<DecodedKey> decodeEscape(std::string_view bytes, bool final) {
   }
   const char next = bytes[1];
   if (next == kCsiIntroducer || next == kSs3Introducer) return decodeSequence(bytes, final);
-  const auto b = static_cast<unsigned char>(next);
-  // Esc and a printable character is what Alt+character sends: no key of the editor.
-  if (b >= 0x20 && b <= 0x7E) return make(KeyKind::Other, 2);
-  // Esc before a control code or another Esc stands alone.
+  // Anything else after Esc (a character typed quickly after it, a control code,
+  // another Esc) is a key of its own: the Esc stands alone.
   return make(KeyKind::Escape, 1);
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/font.h"
-#include "platform/services.h"
+#include "platform/fatal_error.h"
 
 namespace apfel {
 
@@ -21,7 +21,7 @@ Screen::Screen() = default;
 void Screen::setGraphicsMode() {
   pixels_.fill(0);
   mode_ = Mode::Graphics;
-  columns_ = 80;
+  columns_ = kTextColumns;
   rows_ = kHeight / kCellHeight;
   cursorRow_ = 1;
   cursorColumn_ = 1;
@@ -30,8 +30,8 @@ void Screen::setGraphicsMode() {
 
 void Screen::setTextMode() {
   mode_ = Mode::Text;
-  columns_ = 80;
-  rows_ = 25;
+  columns_ = kTextColumns;
+  rows_ = kTextRows;
   cursorRow_ = 1;
   cursorColumn_ = 1;
 }

@@ -7,12 +7,14 @@
 #include <span>
 #include <string_view>
 
+#include "platform/dimensions.h"
+
 namespace apfel {
 
 class Screen {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 480;
+  static constexpr int kWidth = kScreenWidth;
+  static constexpr int kHeight = kScreenHeight;
   static constexpr int kCellWidth = 8;
   static constexpr int kCellHeight = 16;
   static constexpr int kTextColour = 15;
@@ -69,8 +71,8 @@ class Screen {
 
   std::array<uint8_t, static_cast<std::size_t>(kWidth) * kHeight> pixels_{};
   Mode mode_ = Mode::Text;
-  int columns_ = 80;
-  int rows_ = 25;
+  int columns_ = kTextColumns;
+  int rows_ = kTextRows;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   int dirtyFirst_ = kHeight;

@@ -1,14 +1,16 @@
 // The one interface through which the program reaches the screen, the keyboard,
-// the pointing device and the process exit. Two backends implement it: the desktop
-// (terminal + window) and the scripted one that the tests drive.
+// the pointing device and the process exit. The backends (desktop: terminal + window;
+// scripted: what the tests drive; headless: no display at all) implement it on the
+// shared screen model of platform/screen_services.h.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "platform/fatal_error.h"
 
 namespace apfel {
 
@@ -17,12 +19,13 @@ struct Registers {
   int16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0;
 };
 
-// A fatal error of the program: "Overflow", "Illegal function call", "Division by zero".
-// Thrown where it arises; the entry hands the message to Services::reportFatal.
-class FatalError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// The pointer driver: software interrupt 0x33 with the function number in ax. Reset
+// (function 0) answers ax = -1 when a device is present and its button count in bx;
+// status (function 3) answers the position in cx (x) and dx (y), the buttons in bx
+// (bit 0: left).
+inline constexpr int16_t kPointerInterrupt = 0x33;
+inline constexpr int16_t kPointerReset = 0;
+inline constexpr int16_t kPointerStatus = 3;
 
 // Thrown by Services::endProgram so that destructors run on the way out; the entry
 // catches it and returns exit code 0.
@@ -79,10 +82,17 @@ class Services {
   // Returns at once: the next key from the keyboard buffer, or an empty KeyString.
   virtual KeyString readKey() = 0;
 
-  // Software interrupt with register records. A number outside 0..255 is overwritten
-  // with -1 and nothing else happens. Interrupt 0x33: pointer driver, functions 0
-  // (reset: ax = -1 when present) and 3 (cx = x, dx = y, bit 0 of bx = left button).
+  // Software interrupt with register records: loads ax, bx, cx, dx, bp, si, di and the
+  // flag bits 0x0FD5 from `in`, raises the interrupt and stores all eight words of the
+  // result in `out`. A number outside 0..255 is overwritten with -1 and nothing else
+  // happens. Interrupt kPointerInterrupt: the pointer driver.
   virtual void callInterrupt(int16_t& number, const Registers& in, Registers& out) = 0;
+
+  // Shows the text (ASCII) as the title of the graphics screen's window until the next
+  // call; while the text screen shows it is ignored, and a new graphics screen starts
+  // with the program's name. A backend without a window keeps this default, which does
+  // nothing.
+  virtual void setWindowTitle(std::string_view text) { static_cast<void>(text); }
 
   // Restores the screen mode found at start if it differs, then throws ProgramExit.
   [[noreturn]] virtual void endProgram() = 0;

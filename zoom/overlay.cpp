@@ -20,8 +20,8 @@ void putInverted(Services& services, OverlayBlock& block, int16_t x, int16_t y, 
 void fillOverlayBlock(OverlayBlock& block) { block.fill(0xFFFF); }
 
 void drawCrosshair(Services& services, OverlayBlock& block, int16_t x, int16_t y) {
-  putInverted(services, block, 0, y, 640, 1);
-  putInverted(services, block, x, 0, 1, 480);
+  putInverted(services, block, 0, y, kScreenWidth, 1);
+  putInverted(services, block, x, 0, 1, kScreenHeight);
 }
 
 void drawFrame(Services& services, OverlayBlock& block, int16_t xa, int16_t ya, int16_t xb, int16_t yb) {

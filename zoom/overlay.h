@@ -4,14 +4,20 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/dimensions.h"
 
 namespace apfel {
 
 class Services;
 
-// Words 0 and 1: width and height of the next put; words 2..961: pixel data, all ones.
-using OverlayBlock = std::array<uint16_t, 962>;
+// Words 0 and 1: width and height of the next put; then the pixel data, all ones. The
+// tallest figure, a whole screen column, takes one byte per plane for each of its rows:
+// 4 x 480 bytes, 960 words, so the block has 962.
+inline constexpr std::size_t kOverlayBlockWords = 2 + 4 * kScreenHeight / 2;
+using OverlayBlock = std::array<uint16_t, kOverlayBlockWords>;
 
 // Sets every word of the block to 0xFFFF.
 void fillOverlayBlock(OverlayBlock& block);

@@ -8,9 +8,6 @@ namespace apfel {
 
 namespace {
 
-constexpr int16_t kPointerInterrupt = 0x33;
-constexpr int16_t kPointerStatus = 3;
-
 // One pointing-device status call; the position lands in outRegs.cx and outRegs.dx,
 // the left button in bit 0 of outRegs.bx.
 void pollPointer(ZoomContext& context) {

@@ -35,8 +35,6 @@ class Charset {
   // allocating; characters the code page lacks are left out. Returns the bytes written.
   std::size_t textToCp437(std::string_view utf8, char* out, std::size_t capacity);
 
-  bool terminalIsUtf8() const { return terminalIsUtf8_; }
-
  private:
   iconv_t toTerminal_;    // IBM437 -> terminal set
   iconv_t fromTerminal_;  // terminal set -> IBM437

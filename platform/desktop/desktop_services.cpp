@@ -18,12 +18,8 @@ constexpr int kPointerWaitMs = 10;
 // way are not taken for the answer.
 constexpr int kClosingPauseMs = 500;
 
-constexpr int16_t kPointerInterrupt = 0x33;
-constexpr int16_t kPointerReset = 0;
-constexpr int16_t kPointerStatus = 3;
+// The window's pointer has three buttons.
 constexpr int16_t kButtonCount = 3;
-// The flag bits a software interrupt takes over from the caller's record.
-constexpr uint16_t kLoadedFlags = 0x0FD5;
 
 }  // namespace
 
@@ -37,47 +33,37 @@ DesktopServices::DesktopServices()
 DesktopServices::~DesktopServices() = default;
 
 void DesktopServices::setGraphicsMode() {
-  if (!window_) window_ = std::make_unique<Window>(charset_);
-  screen_.setGraphicsMode();
-  window_->refresh(screen_, true);
+  if (!window_) {
+    // A driver that draws nowhere cannot show the screen to anybody: no display.
+    if (!Window::displayReachable()) throw FatalError("Illegal function call");
+    window_ = std::make_unique<Window>(charset_);
+  }
+  ScreenServices::setGraphicsMode();
+  window_->refresh(screen, true);
   pumpWindow();
 }
 
 void DesktopServices::setTextMode() {
   window_.reset();
-  screen_.setTextMode();
+  ScreenServices::setTextMode();
   console_.clear();
 }
 
-void DesktopServices::setTextSize(int16_t columns, int16_t rows) {
-  // The grid of the model only: the user's terminal keeps its size.
-  screen_.setTextSize(columns, rows);
-}
-
 void DesktopServices::plotPixel(int16_t x, int16_t y, int16_t colour) {
-  screen_.plotPixel(x, y, colour);
+  ScreenServices::plotPixel(x, y, colour);
   if (x != Screen::kWidth - 1 || !window_) return;
   if (Window::nowMs() - window_->lastPresentMs() < kRenderRefreshMs) return;
-  window_->refresh(screen_, true);
+  window_->refresh(screen, true);
   pumpWindow();
 }
 
-void DesktopServices::putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) {
-  screen_.putBlockXor(x, y, block);  // shown at the next poll
-}
-
 void DesktopServices::locate(int16_t row, int16_t column) {
-  screen_.locate(row, column);
+  ScreenServices::locate(row, column);
   if (!graphicsShowing()) console_.moveTo(row, column);
 }
 
-void DesktopServices::printText(std::string_view text) {
-  showText(text);
-  showText("\n");
-}
-
 void DesktopServices::showText(std::string_view cp437) {
-  screen_.writeText(cp437);
+  ScreenServices::showText(cp437);
   if (!graphicsShowing()) console_.write(cp437);
 }
 
@@ -98,7 +84,7 @@ void DesktopServices::inputValues(std::string_view prompt, std::span<const Input
 KeyString DesktopServices::readKey() {
   if (graphicsShowing()) {
     pumpWindow();
-    window_->refresh(screen_);
+    window_->refresh(screen);
     return keys_.pop();
   }
   if (!terminal_.inputIsTerminal()) return {};
@@ -113,53 +99,29 @@ KeyString DesktopServices::readKey() {
   return keyFromTerminal(key);
 }
 
-void DesktopServices::callInterrupt(int16_t& number, const Registers& in, Registers& out) {
-  if (number < 0 || number > 255) {
-    number = -1;
-    return;
-  }
-  out = in;
-  out.flags = static_cast<int16_t>(static_cast<uint16_t>(in.flags) & kLoadedFlags);
-  if (number != kPointerInterrupt) return;
-  switch (in.ax) {
-    case kPointerReset:
-      // The window's pointer is the device; without a window there is none.
-      if (graphicsShowing()) {
-        out.ax = -1;
-        out.bx = kButtonCount;
-        window_->hideSystemPointer();
-      } else {
-        out.ax = 0;
-      }
-      break;
-    case kPointerStatus: {
-      if (!graphicsShowing()) {
-        out.bx = out.cx = out.dx = 0;
-        break;
-      }
-      window_->refresh(screen_);
-      pumpWindow(kPointerWaitMs);
-      const Window::Pointer pointer = window_->pointer();
-      out.bx = pointer.leftButton ? 1 : 0;
-      out.cx = pointer.position.x;
-      out.dx = pointer.position.y;
-      break;
-    }
-    default:
-      break;
-  }
+int16_t DesktopServices::resetPointer() {
+  if (!graphicsShowing()) return 0;
+  window_->hideSystemPointer();
+  return kButtonCount;
 }
 
-void DesktopServices::endProgram() {
-  if (screen_.mode() != Screen::Mode::Text || graphicsShowing()) setTextMode();
-  throw ProgramExit{};
+void DesktopServices::setWindowTitle(std::string_view text) {
+  if (graphicsShowing()) window_->setTitle(text);
+}
+
+PointerState DesktopServices::pointerStatus() {
+  if (!graphicsShowing()) return {};
+  window_->refresh(screen);
+  pumpWindow(kPointerWaitMs);
+  const Window::Pointer pointer = window_->pointer();
+  return {pointer.position.x, pointer.position.y, pointer.leftButton};
 }
 
 void DesktopServices::reportFatal(std::string_view message) {
   showText("\n");
   showText(message);
   showText("\n");
-  if (graphicsShowing()) window_->refresh(screen_);
+  if (graphicsShowing()) window_->refresh(screen);
   closingStep();
 }
 
@@ -168,7 +130,7 @@ void DesktopServices::closingStep() {
   if (!terminal_.inputIsTerminal() || !terminal_.outputIsTerminal()) endProgram();
   showText("\n");
   showText("Hit any key to return to system");
-  if (graphicsShowing()) window_->refresh(screen_);
+  if (graphicsShowing()) window_->refresh(screen);
   pause(kClosingPauseMs);
   keys_.clear();
   terminalKeys_.discard();
@@ -185,7 +147,7 @@ void DesktopServices::pause(int milliseconds) {
   const uint64_t end = Window::nowMs() + static_cast<uint64_t>(milliseconds);
   for (uint64_t now = Window::nowMs(); now < end; now = Window::nowMs()) {
     pumpWindow(static_cast<int>(end - now));
-    window_->refresh(screen_);
+    window_->refresh(screen);
   }
 }
 
@@ -196,7 +158,7 @@ void DesktopServices::awaitKey() {
   }
   while (keys_.size() == 0) {
     pumpWindow(100);  // a closed window ends the program from here
-    window_->refresh(screen_);
+    window_->refresh(screen);
   }
   keys_.pop();
 }
@@ -207,7 +169,7 @@ void DesktopServices::pumpWindow(int waitMs) {
 
 void DesktopServices::endOnWindowClosed() {
   setTextMode();
-  setTextSize(80, 25);
+  setTextSize(kTextColumns, kTextRows);
   endProgram();
 }
 

@@ -11,15 +11,14 @@
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/terminal_dialogue.h"
 #include "platform/desktop/window.h"
-#include "platform/screen.h"
-#include "platform/services.h"
+#include "platform/screen_services.h"
 
 namespace apfel {
 
 // The start-up dialogue always runs on the terminal. Window keys wait in the keyboard
 // buffer for readKey; Ctrl-C there is just code 3. Closing the window ends the program
 // at once, as the normal shutdown does.
-class DesktopServices final : public Services {
+class DesktopServices final : public ScreenServices {
  public:
   // Takes over the terminal (raw input while the program runs); the destructor gives it
   // back as it was found.
@@ -28,22 +27,23 @@ class DesktopServices final : public Services {
 
   void setGraphicsMode() override;
   void setTextMode() override;
-  void setTextSize(int16_t columns, int16_t rows) override;
   void plotPixel(int16_t x, int16_t y, int16_t colour) override;
-  void putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) override;
   void locate(int16_t row, int16_t column) override;
-  void printText(std::string_view text) override;
   void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
   KeyString readKey() override;
-  void callInterrupt(int16_t& number, const Registers& in, Registers& out) override;
-  [[noreturn]] void endProgram() override;
+  void setWindowTitle(std::string_view text) override;
   [[noreturn]] void reportFatal(std::string_view message) override;
+
+ protected:
+  // Text on the screen that shows, "\n" a line end; the window shows it at its next
+  // refresh.
+  void showText(std::string_view cp437) override;
+  // The window's pointer is the device; without a window there is none.
+  int16_t resetPointer() override;
+  PointerState pointerStatus() override;
 
  private:
   bool graphicsShowing() const { return window_ != nullptr; }
-  // Text on the screen that shows, "\n" a line end; the window shows it at its next
-  // refresh.
-  void showText(std::string_view cp437);
   // Moves the window's events into the keyboard buffer (waiting up to `waitMs` for the
   // first); a closed window ends the program.
   void pumpWindow(int waitMs = 0);
@@ -58,7 +58,6 @@ class DesktopServices final : public Services {
   TerminalKeys terminalKeys_;
   EditedLines editedLines_;
   ReadLines readLines_;
-  Screen screen_;
   KeyRing keys_;
   std::unique_ptr<Window> window_;  // present while the graphics screen shows
 };

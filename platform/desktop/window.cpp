@@ -1,6 +1,7 @@
 #include "platform/desktop/window.h"
 
 #include <SDL.h>
+#include <array>
 #include <cstdlib>
 
 #include "platform/palette.h"
@@ -12,20 +13,37 @@ namespace {
 
 [[noreturn]] void noDisplay() { throw FatalError("Illegal function call"); }
 
+// The window may be made smaller than the screen (it is then scaled down) and no larger
+// than this many times its size, which bounds the memory the presenting takes.
+constexpr int kMinimumDivisor = 4;
+constexpr int kMaximumScale = 16;
+
+// The video library with the driver the user named, or else the first of its own
+// that can show a window here. Drivers that cannot are not even probed: their
+// failures would only print on the terminal.
+bool openVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  // The process's signal handlers stay those of the terminal, which restore it.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  const char* waylandSocket = std::getenv("WAYLAND_SOCKET");
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (!worthProbing(driver, runtimeDir, waylandDisplay, waylandSocket)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Window::Window(Charset& charset) : charset_(charset) {
-  // The process's signal handlers stay those of the terminal, which restore it.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Screen pixels are scaled as blocks, never smoothed.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) noDisplay();
-  // Without a display the library quietly picks a driver that draws nowhere; that is
-  // no display, unless the user chose it.
-  if (isStandInDriver(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"))) {
-    SDL_Quit();
-    noDisplay();
-  }
+  if (!openVideo()) noDisplay();
 
   SDL_Rect usable{0, 0, Screen::kWidth, Screen::kHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -37,8 +55,8 @@ Window::Window(Charset& charset) : charset_(charset) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Screen::kWidth,
                                  Screen::kHeight);
   }
-  // Whole-number scales only, so every screen pixel is a square of equal size; the
-  // rest of a resized window is border.
+  // Whole-number scales while the window holds the screen at least once, so every
+  // screen pixel is a square of equal size (see fitScale); the rest is border.
   if (texture_ == nullptr || SDL_RenderSetLogicalSize(renderer_, Screen::kWidth, Screen::kHeight) != 0 ||
       SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -47,7 +65,8 @@ Window::Window(Charset& charset) : charset_(charset) {
     SDL_Quit();
     noDisplay();
   }
-  SDL_SetWindowMinimumSize(window_, Screen::kWidth, Screen::kHeight);
+  SDL_SetWindowMinimumSize(window_, Screen::kWidth / kMinimumDivisor, Screen::kHeight / kMinimumDivisor);
+  SDL_SetWindowMaximumSize(window_, Screen::kWidth * kMaximumScale, Screen::kHeight * kMaximumScale);
 
   const SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
   for (std::size_t i = 0; i < colours_.size(); ++i) {
@@ -67,6 +86,18 @@ Window::~Window() {
 }
 
 uint64_t Window::nowMs() { return SDL_GetTicks64(); }
+
+bool Window::displayReachable() { return openVideo() && !showsNoWindow(SDL_GetCurrentVideoDriver()); }
+
+void Window::fitScale() {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  // A window smaller than the screen shows all of it scaled down (still square pixels,
+  // with a border on one side pair), not a part of it.
+  const bool holdsScreen = width >= Screen::kWidth && height >= Screen::kHeight;
+  SDL_RenderSetIntegerScale(renderer_, holdsScreen ? SDL_TRUE : SDL_FALSE);
+}
 
 bool Window::refresh(Screen& screen, bool force) {
   const Screen::DirtyRows dirty = screen.takeDirtyRows();
@@ -110,9 +141,12 @@ void Window::handle(const SDL_Event& event, KeyRing& keys) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          fitScale();
+          repaint_ = true;
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED: repaint_ = true; break;  // the window system lost the picture
         default: break;
       }
@@ -146,5 +180,12 @@ Window::Pointer Window::pointer() const {
 }
 
 void Window::hideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
+
+void Window::setTitle(std::string_view text) {
+  // ASCII is valid UTF-8 as it stands; the library wants it terminated.
+  std::array<char, kMaxTitle + 1> title{};
+  text.copy(title.data(), kMaxTitle);
+  SDL_SetWindowTitle(window_, title.data());
+}
 
 }  // namespace apfel

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/desktop/charset.h"
 #include "platform/desktop/key_codes.h"
@@ -20,7 +22,8 @@ namespace apfel {
 
 class Window {
  public:
-  // Opens the window, showing black. No display to open it on: FatalError
+  // Opens the window, showing black, with the video driver the user named or else the
+  // first that can show one. No display to open it on: FatalError
   // "Illegal function call".
   explicit Window(Charset& charset);
   ~Window();
@@ -33,6 +36,9 @@ class Window {
   // Milliseconds (on the video library's clock) of the last present.
   uint64_t lastPresentMs() const { return lastPresentMs_; }
   static uint64_t nowMs();
+  // Opens the video library as the constructor does and tells whether its driver
+  // shows a window to a person at all (the user may have named one that draws nowhere).
+  static bool displayReachable();
 
   // Moves the waiting window events into `keys`; with a timeout, first waits up to that
   // long for one to arrive. Returns false once the window has been closed.
@@ -46,12 +52,17 @@ class Window {
   Pointer pointer() const;
   // The system's own pointer stays invisible over the window.
   void hideSystemPointer();
+  // The window's title; a longer text is cut to kMaxTitle characters.
+  void setTitle(std::string_view text);
+  static constexpr std::size_t kMaxTitle = 127;
 
   // The library's window, for inspecting what it shows.
   SDL_Window* handle() const { return window_; }
 
  private:
   void upload(const Screen& screen, int first, int last);
+  // Chooses whole-number or fitting scales for the window's present size.
+  void fitScale();
   void handle(const SDL_Event& event, KeyRing& keys);
 
   Charset& charset_;

@@ -37,20 +37,17 @@ ScreenPoint clampToScreen(float logicalX, float logicalY) {
   return {clampAxis(logicalX, Screen::kWidth), clampAxis(logicalY, Screen::kHeight)};
 }
 
-bool isStandInDriver(const char* current, const char* requested) {
-  if (current == nullptr) return true;
-  const std::string_view name(current);
-  if (!namesEqual(name, "offscreen") && !namesEqual(name, "dummy") && !namesEqual(name, "evdev")) {
-    return false;
-  }
-  if (requested == nullptr) return true;
-  std::string_view list(requested);
-  while (!list.empty()) {
-    const std::size_t comma = std::min(list.find(','), list.size());
-    if (namesEqual(list.substr(0, comma), name)) return false;
-    list.remove_prefix(std::min(comma + 1, list.size()));
-  }
-  return true;
+bool showsNoWindow(const char* driver) {
+  if (driver == nullptr) return true;
+  const std::string_view name(driver);
+  return namesEqual(name, "offscreen") || namesEqual(name, "dummy") || namesEqual(name, "evdev");
+}
+
+bool worthProbing(const char* driver, const char* runtimeDir, const char* waylandDisplay, const char* waylandSocket) {
+  if (showsNoWindow(driver)) return false;
+  if (!namesEqual(driver, "wayland")) return true;
+  const auto absolute = [](const char* path) { return path != nullptr && path[0] == '/'; };
+  return absolute(waylandDisplay) || (waylandSocket != nullptr && waylandSocket[0] != 0) || absolute(runtimeDir);
 }
 
 }  // namespace apfel

@@ -21,9 +21,14 @@ struct ScreenPoint {
 // nearest to.
 ScreenPoint clampToScreen(float logicalX, float logicalY);
 
-// True for the drivers that the video library falls back to when no display is
-// reachable (they draw nowhere), unless the user asked for that very driver through
-// `requested` (the comma-separated SDL_VIDEODRIVER list; null when unset).
-bool isStandInDriver(const char* current, const char* requested);
+// True for the video drivers that draw nowhere a person could see (the library's
+// stand-ins for a missing display), and for no driver at all.
+bool showsNoWindow(const char* driver);
+
+// Whether a driver is worth probing when the user named none: not a stand-in, and the
+// Wayland one only where its client library can look for a compositor without
+// complaining on the terminal (an absolute WAYLAND_DISPLAY, a WAYLAND_SOCKET, or an
+// absolute XDG_RUNTIME_DIR; null when unset).
+bool worthProbing(const char* driver, const char* runtimeDir, const char* waylandDisplay, const char* waylandSocket);
 
 }  // namespace apfel

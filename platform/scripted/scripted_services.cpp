@@ -4,7 +4,8 @@ namespace apfel {
 
 namespace {
 
-constexpr int16_t kPointerInterrupt = 0x33;
+// The scripted device has two buttons.
+constexpr int16_t kScriptedButtons = 2;
 
 // Feeds the scripted keys of one answer to a line editor, as a terminal user types.
 class ScriptedDialogue : public DialogueIo {
@@ -47,37 +48,24 @@ void ScriptedServices::answer(std::string_view cp437Line) {
 
 void ScriptedServices::keyLine(std::vector<Key> keys) { dialogue.push_back(std::move(keys)); }
 
-void ScriptedServices::write(std::string_view text) {
-  transcript += text;
-  screen.writeText(text);
+void ScriptedServices::showText(std::string_view cp437) {
+  transcript += cp437;
+  screen.writeText(cp437);
 }
 
 void ScriptedServices::setGraphicsMode() {
   transcript += "[graphics]";
-  screen.setGraphicsMode();
+  ScreenServices::setGraphicsMode();
 }
 
 void ScriptedServices::setTextMode() {
   transcript += "[text]";
-  screen.setTextMode();
+  ScreenServices::setTextMode();
 }
-
-void ScriptedServices::setTextSize(int16_t columns, int16_t rows) { screen.setTextSize(columns, rows); }
 
 void ScriptedServices::plotPixel(int16_t x, int16_t y, int16_t colour) {
   ++plottedPixels;
-  screen.plotPixel(x, y, colour);
-}
-
-void ScriptedServices::putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) {
-  screen.putBlockXor(x, y, block);
-}
-
-void ScriptedServices::locate(int16_t row, int16_t column) { screen.locate(row, column); }
-
-void ScriptedServices::printText(std::string_view text) {
-  write(text);
-  write("\n");
+  ScreenServices::plotPixel(x, y, colour);
 }
 
 void ScriptedServices::inputValues(std::string_view prompt, std::span<const InputTarget> targets) {
@@ -100,33 +88,23 @@ KeyString ScriptedServices::readKey() {
   return key;
 }
 
-void ScriptedServices::callInterrupt(int16_t& number, const Registers& in, Registers& out) {
-  if (number < 0 || number > 255) {
-    number = -1;
-    return;
+int16_t ScriptedServices::resetPointer() { return pointerPresent ? kScriptedButtons : int16_t{0}; }
+
+PointerState ScriptedServices::pointerStatus() {
+  for (const auto& [poll, key] : keysAtPoll) {
+    if (poll == pollCount) keyboard.push_back(key);
   }
-  out = in;
-  if (number != kPointerInterrupt) return;
-  if (in.ax == 0) {
-    out.ax = pointerPresent ? int16_t{-1} : int16_t{0};
-    out.bx = pointerPresent ? int16_t{2} : int16_t{0};
-  } else if (in.ax == 3) {
-    for (const auto& [poll, key] : keysAtPoll) {
-      if (poll == pollCount) keyboard.push_back(key);
-    }
-    ++pollCount;
-    const PointerState state = pointer.empty() ? PointerState{} : pointer.front();
-    if (pointer.size() > 1) pointer.pop_front();
-    out.bx = state.leftButton ? int16_t{1} : int16_t{0};
-    out.cx = state.x;
-    out.dx = state.y;
-  }
+  ++pollCount;
+  const PointerState state = pointer.empty() ? PointerState{} : pointer.front();
+  if (pointer.size() > 1) pointer.pop_front();
+  return state;
 }
 
+void ScriptedServices::setWindowTitle(std::string_view text) { windowTitles.emplace_back(text); }
+
 void ScriptedServices::endProgram() {
-  if (screen.mode() != Screen::Mode::Text) setTextMode();
   ended = true;
-  throw ProgramExit{};
+  ScreenServices::endProgram();
 }
 
 void ScriptedServices::reportFatal(std::string_view message) {

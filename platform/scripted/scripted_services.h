@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "platform/line_input.h"
-#include "platform/screen.h"
-#include "platform/services.h"
+#include "platform/screen_services.h"
 
 namespace apfel {
 
-struct PointerState {
-  int16_t x = 0;
-  int16_t y = 0;
-  bool leftButton = false;
-};
-
-class ScriptedServices : public Services {
+class ScriptedServices : public ScreenServices {
  public:
   // Dialogue input: each entry is one answer line; Enter is implied. An entry may hold
   // editing keys instead (see keyLine); when the lines run out, the dialogue sees the
@@ -44,28 +37,29 @@ class ScriptedServices : public Services {
   // Everything written as text, in code page 437, with "\n" for each line end, and
   // markers "[graphics]", "[text]" for the mode switches.
   std::string transcript;
-  Screen screen;
   bool interactive = false;  // whether the closing step waits for a key
 
+  std::vector<std::string> windowTitles;  // every setWindowTitle text, in order
   long plottedPixels = 0;  // plotPixel calls so far
   int beeps = 0;            // keys the line editor refused
   bool ended = false;       // endProgram was reached
 
   void setGraphicsMode() override;
   void setTextMode() override;
-  void setTextSize(int16_t columns, int16_t rows) override;
   void plotPixel(int16_t x, int16_t y, int16_t colour) override;
-  void putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) override;
-  void locate(int16_t row, int16_t column) override;
-  void printText(std::string_view text) override;
   void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
   KeyString readKey() override;
-  void callInterrupt(int16_t& number, const Registers& in, Registers& out) override;
+  void setWindowTitle(std::string_view text) override;
   [[noreturn]] void endProgram() override;
   [[noreturn]] void reportFatal(std::string_view message) override;
 
   // Writes text to the transcript and the screen at the cursor ("\n": line end).
-  void write(std::string_view text);
+  void write(std::string_view text) { showText(text); }
+
+ protected:
+  void showText(std::string_view cp437) override;
+  int16_t resetPointer() override;
+  PointerState pointerStatus() override;
 
  private:
   [[noreturn]] void closingStep();

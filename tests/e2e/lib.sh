@@ -232,12 +232,15 @@ press_key() {
   xdotool key "$2"
 }
 
-# Starts the viewer in the terminal. The pane records the terminal settings before and
-# after the run and the exit code; the viewer's process id goes to $e2e_tmp/pid.
+# Starts the viewer in the terminal, with the arguments given. The pane records the
+# terminal settings before and after the run and the exit code; the viewer's process id
+# goes to $e2e_tmp/pid.
 start_viewer() {
+  local args=
+  (($# == 0)) || args=$(printf ' %q' "$@")
   cat >"$e2e_tmp/pane.sh" <<PANE
 stty -a >"$e2e_tmp/stty.before"
-env DISPLAY="$DISPLAY" sh -c 'echo \$\$ >"$e2e_tmp/pid"; exec "\$@"' viewer "$APFEL"
+env DISPLAY="$DISPLAY" sh -c 'echo \$\$ >"$e2e_tmp/pid"; exec "\$@"' viewer "$APFEL"$args
 echo \$? >"$e2e_tmp/rc.part"
 stty -a >"$e2e_tmp/stty.after"
 mv "$e2e_tmp/rc.part" "$e2e_tmp/rc"

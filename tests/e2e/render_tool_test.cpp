@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "apfel_version.h"
 #include "platform/palette.h"
 
 extern char** environ;
@@ -178,9 +179,17 @@ TEST_F(RenderTool, BadArgumentsGetUsageAndStatus2) {
 TEST_F(RenderTool, HelpListsTheOptions) {
   const RunResult result = run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* option : {"--depth", "--z0", "--zoom", "--png", "--raw", "--threads", "--kernel", "--time"}) {
+  for (const char* option :
+       {"--depth", "--z0", "--zoom", "--png", "--raw", "--threads", "--kernel", "--time", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(RenderTool, VersionIsTheBuildsNumber) {
+  const RunResult result = run({"--version"});  // nothing to render needed
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string("apfel-render ") + apfel::kVersion + "\n");
   EXPECT_EQ(result.err, "");
 }
 

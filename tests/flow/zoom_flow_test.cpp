@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
+#include "app/window_title.h"
 #include "fractal/renderer.h"
 #include "platform/scripted/scripted_services.h"
 #include "zoom/zoom_phase.h"
@@ -23,6 +26,13 @@ constexpr View kFirstView{-0x1.666666p+1f, 0x1.666666p+1f, 0x1.0cccccp+1f, 0x1.1
 class ObservedServices : public ScriptedServices {
  public:
   std::vector<std::vector<uint8_t>> phaseEnds;
+  // At each window title: the pixels plotted and the pointer polls so far.
+  std::vector<std::pair<long, int>> titleMoments;
+
+  void setWindowTitle(std::string_view text) override {
+    titleMoments.emplace_back(plottedPixels, pollCount);
+    ScriptedServices::setWindowTitle(text);
+  }
 
   void plotPixel(int16_t x, int16_t y, int16_t colour) override {
     if (polled_) {
@@ -32,7 +42,7 @@ class ObservedServices : public ScriptedServices {
     ScriptedServices::plotPixel(x, y, colour);
   }
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
-    if (number == 0x33 && in.ax == 3) polled_ = true;
+    if (number == kPointerInterrupt && in.ax == kPointerStatus) polled_ = true;
     ScriptedServices::callInterrupt(number, in, out);
   }
 
@@ -120,6 +130,18 @@ TEST(ZoomFlow, SeveralZoomsThenEscInTheFirstCorner) {
   EXPECT_EQ(state.running, 0);
   EXPECT_EQ(services.pollCount, 12);
   EXPECT_EQ(services.plottedPixels, 4 * 640 * 480);
+  // Each zoom phase waits under the title of the picture it shows; while a picture is
+  // drawn, the title is the plain name.
+  const std::vector<int> pollsBefore = {0, 5, 8, 10};
+  std::vector<std::string> titles;
+  std::vector<std::pair<long, int>> moments;
+  for (std::size_t i = 0; i < 4; ++i) {
+    titles.insert(titles.end(), {"apfel", std::string(WindowTitle(kDepth, views[i]).text())});
+    const long plotted = static_cast<long>(i) * 640 * 480;
+    moments.insert(moments.end(), {{plotted, pollsBefore[i]}, {plotted + 640 * 480, pollsBefore[i]}});
+  }
+  EXPECT_EQ(services.windowTitles, titles);
+  EXPECT_EQ(services.titleMoments, moments);
   EXPECT_EQ(count(services.transcript, "1. Ecke:\n2. Ecke:\n"), 4u);
   expectShutdown(services, exitCode);
 }

@@ -44,21 +44,44 @@ TEST(DesktopWindowGeometry, PointerPositionsClampToTheScreen) {
   }
 }
 
+// Whatever the user names, a driver that draws nowhere is no display.
 TEST(DesktopWindowGeometry, DriversThatDrawNowhereCountAsNoDisplay) {
   const struct {
-    const char* current;
-    const char* requested;
+    const char* driver;
+    bool expected;
+  } cases[] = {{"x11", false}, {"wayland", false}, {"KMSDRM", false}, {"offscreen", true},
+               {"dummy", true}, {"DUMMY", true},   {"evdev", true},   {nullptr, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(showsNoWindow(c.driver), c.expected) << (c.driver ? c.driver : "null");
+  }
+}
+
+// Probed when the user names no driver: no stand-in, and Wayland only where its client
+// can look for a compositor without complaining.
+TEST(DesktopWindowGeometry, OnlyDriversThatCanShowAWindowQuietlyAreProbed) {
+  const struct {
+    const char* driver;
+    const char* runtimeDir;
+    const char* waylandDisplay;
+    const char* waylandSocket;
     bool expected;
   } cases[] = {
-      {"x11", nullptr, false},        {"wayland", nullptr, false},       {"KMSDRM", nullptr, false},
-      {"offscreen", nullptr, true},   {"dummy", nullptr, true},          {"evdev", nullptr, true},
-      {nullptr, nullptr, true},       {"dummy", "dummy", false},         {"dummy", "DUMMY", false},
-      {"offscreen", "x11,offscreen", false}, {"offscreen", "x11", true}, {"dummy", "dumm", true},
-      {"dummy", "", true},
+      {"x11", nullptr, nullptr, nullptr, true},
+      {"KMSDRM", nullptr, nullptr, nullptr, true},
+      {"offscreen", "/run/user/0", nullptr, nullptr, false},
+      {"dummy", nullptr, nullptr, nullptr, false},
+      {"wayland", nullptr, nullptr, nullptr, false},
+      {"wayland", "", nullptr, nullptr, false},
+      {"wayland", "relative", "wayland-0", nullptr, false},
+      {"wayland", "/run/user/0", nullptr, nullptr, true},
+      {"wayland", nullptr, "/tmp/wayland-0", nullptr, true},
+      {"wayland", nullptr, nullptr, "5", true},
+      {"wayland", nullptr, nullptr, "", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(isStandInDriver(c.current, c.requested), c.expected)
-        << (c.current ? c.current : "null") << " / " << (c.requested ? c.requested : "unset");
+    EXPECT_EQ(worthProbing(c.driver, c.runtimeDir, c.waylandDisplay, c.waylandSocket), c.expected)
+        << c.driver << " " << (c.runtimeDir ? c.runtimeDir : "-") << " " << (c.waylandDisplay ? c.waylandDisplay : "-")
+        << " " << (c.waylandSocket ? c.waylandSocket : "-");
   }
 }
 
@@ -152,6 +175,39 @@ TEST_F(DesktopWindow, ResizedWindowKeepsSquarePixelsAndMapsThePointer) {
     SDL_WarpMouseInWindow(window.handle(), c.x, c.y);
     EXPECT_EQ(window.pointer().position, c.expected) << "1400x1000 at " << c.x << ", " << c.y;
   }
+}
+
+// A window smaller than the screen shows all of it, scaled down with square pixels
+// and a border above and below; the pointer follows the scale.
+TEST_F(DesktopWindow, SmallWindowShowsTheWholeScreenScaledDown) {
+  Window window(charset_);
+  Screen screen;
+  screen.setGraphicsMode();
+  for (int16_t y = 0; y < 480; ++y) {
+    for (int16_t x = 0; x < 640; ++x) screen.plotPixel(x, y, x < 320 ? 12 : 9);
+  }
+  // Half the width: the screen at half size, 320 x 240, from row 120.
+  resize(window, 320, 480);
+  window.refresh(screen, true);
+  EXPECT_EQ(shown(window, 10, 200), 0xFF5555u);
+  EXPECT_EQ(shown(window, 310, 200), 0x5555FFu);
+  EXPECT_EQ(shown(window, 10, 100), 0x000000u) << "border above";
+  EXPECT_EQ(shown(window, 310, 370), 0x000000u) << "border below";
+  const struct {
+    int x, y;
+    ScreenPoint expected;
+  } half[] = {{0, 120, {0, 0}}, {160, 240, {320, 240}}, {319, 359, {638, 478}}, {100, 10, {200, 0}}};
+  for (const auto& c : half) {
+    SDL_WarpMouseInWindow(window.handle(), c.x, c.y);
+    EXPECT_EQ(window.pointer().position, c.expected) << "320x480 at " << c.x << ", " << c.y;
+  }
+
+  // Back to a size that holds it once: whole-number scale again.
+  resize(window, 700, 500);
+  window.refresh(screen, true);
+  EXPECT_EQ(shown(window, 30, 10), 0xFF5555u);
+  EXPECT_EQ(shown(window, 29, 10), 0x000000u);
+  EXPECT_EQ(shown(window, 30 + 320, 10), 0x5555FFu);
 }
 
 SDL_Event keyDown(SDL_Keycode key, uint16_t mod) {

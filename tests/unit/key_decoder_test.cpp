@@ -63,7 +63,10 @@ TEST(DecodeKey, Table) {
       {"\x1b", true, key(K::Escape, 1)},
       {"\x1b\x1b", false, key(K::Escape, 1)},
       {"\x1b\x03", false, key(K::Escape, 1)},
-      {"\x1bx", false, key(K::Other, 2)},  // Alt+x
+      // Esc not followed by '[' or 'O' stands alone; the next byte is the next key.
+      {"\x1bx", false, key(K::Escape, 1)},
+      {"\x1b" "5", false, key(K::Escape, 1)},
+      {"\x1b\xc3\xa4", false, key(K::Escape, 1)},
       // Arrows, plain and in application mode.
       {"\x1b[A", false, key(K::Up, 3)},
       {"\x1b[B", false, key(K::Down, 3)},
@@ -127,6 +130,29 @@ TEST(DecodeKey, Table) {
     SCOPED_TRACE(testing::PrintToString(c.bytes) + (c.final ? " final" : ""));
     const std::optional<DecodedKey> got = decodeKey(c.bytes, c.final);
     EXPECT_EQ(describe(got), describe(c.expected));
+  }
+}
+
+// Fast typing or a paste delivers Esc and the next character in one read: the line is
+// erased and the character goes in.
+TEST(DecodeKey, EscAndACharacterInOneReadEraseAndInsert) {
+  const struct {
+    std::string bytes;
+    std::string line;
+  } cases[] = {{"12\x1b" "5\r", "5"}, {"abc\x1bx\x1b" "yz\r", "yz"}, {"1\x1b\x1b" "2\r", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    LineEditor editor;
+    std::string_view rest = c.bytes;
+    EditOutcome outcome = EditOutcome::Editing;
+    while (!rest.empty() && outcome != EditOutcome::Accepted) {
+      const std::optional<DecodedKey> decoded = decodeKey(rest, true);
+      ASSERT_TRUE(decoded);
+      outcome = editor.feed(decoded->key);
+      rest.remove_prefix(decoded->length);
+    }
+    EXPECT_EQ(outcome, EditOutcome::Accepted);
+    EXPECT_EQ(editor.text(), c.line);
   }
 }
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/services.h"
+#include "platform/screen_services.h"
+#include "zoom/overlay.h"
 
 namespace apfel::fake {
 
@@ -38,16 +38,10 @@ inline Call putCall(int x, int y, int width, int height) { return {'P', x, y, wi
 inline Call pointerCall() { return {'I', 3, 0, 0, 0, {}}; }
 inline Call keyCall() { return {'K', 0, 0, 0, 0, {}}; }
 
-struct Pointer {
-  int16_t x = 0, y = 0;
-  bool down = false;
-};
-
-class RecordingServices : public Services {
+class RecordingServices : public ScreenServices {
  public:
-  Screen screen;
   std::vector<Call> calls;
-  std::deque<Pointer> pointer;  // one per status call; the last one repeats
+  std::deque<PointerState> pointer;  // one per status call; the last one repeats
   std::deque<KeyString> keyboard;
   // Keys that arrive in the keyboard buffer just before the status call with that
   // number (counted from 0) is answered.
@@ -65,23 +59,18 @@ class RecordingServices : public Services {
     return result;
   }
 
-  void setGraphicsMode() override { screen.setGraphicsMode(); }
-  void setTextMode() override { screen.setTextMode(); }
-  void setTextSize(int16_t columns, int16_t rows) override { screen.setTextSize(columns, rows); }
-  void plotPixel(int16_t x, int16_t y, int16_t colour) override { screen.plotPixel(x, y, colour); }
   void putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) override {
-    EXPECT_EQ(block.size(), 962u) << "every put hands over the whole overlay block";
+    EXPECT_EQ(block.size(), kOverlayBlockWords) << "every put hands over the whole overlay block";
     calls.push_back(putCall(x, y, static_cast<int16_t>(block[0]), static_cast<int16_t>(block[1])));
-    screen.putBlockXor(x, y, block);
+    ScreenServices::putBlockXor(x, y, block);
   }
   void locate(int16_t row, int16_t column) override {
     calls.push_back(locateCall(row, column));
-    screen.locate(row, column);
+    ScreenServices::locate(row, column);
   }
   void printText(std::string_view text) override {
     calls.push_back(printCall(std::string(text)));
-    screen.writeText(text);
-    screen.lineEnd();
+    ScreenServices::printText(text);
   }
   void inputValues(std::string_view, std::span<const InputTarget>) override {
     ADD_FAILURE() << "inputValues is not used here";
@@ -94,9 +83,16 @@ class RecordingServices : public Services {
     return key;
   }
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
-    EXPECT_EQ(number, 0x33);
+    EXPECT_EQ(number, kPointerInterrupt);
     EXPECT_EQ(in.bx | in.cx | in.dx | in.bp | in.si | in.di | in.flags, 0) << "only ax is ever set";
     calls.push_back({'I', in.ax, 0, 0, 0, {}});
+    ScreenServices::callInterrupt(number, in, out);
+  }
+  [[noreturn]] void reportFatal(std::string_view message) override { throw FatalError(std::string(message)); }
+
+ protected:
+  int16_t resetPointer() override { return 3; }
+  PointerState pointerStatus() override {
     for (const auto& [poll, key] : keysAtPoll) {
       if (poll == polls) keyboard.push_back(key);
     }
@@ -104,18 +100,12 @@ class RecordingServices : public Services {
     if (++polls > 1000) throw std::runtime_error("pointer polled 1000 times");
     if (pointer.empty()) {
       ADD_FAILURE() << "no pointer state scripted";
-      return;
+      return {};
     }
-    const Pointer state = pointer.front();
+    const PointerState state = pointer.front();
     if (pointer.size() > 1) pointer.pop_front();
-    out = Registers{};
-    out.ax = -1;
-    out.bx = state.down ? 1 : 0;
-    out.cx = state.x;
-    out.dx = state.y;
+    return state;
   }
-  [[noreturn]] void endProgram() override { throw ProgramExit{}; }
-  [[noreturn]] void reportFatal(std::string_view message) override { throw FatalError(std::string(message)); }
 };
 
 // A picture that uses every colour, so that an inversion shows on every pixel.

@@ -152,7 +152,7 @@ TEST(RunZoomPhase, PassesAndEsc) {
   const KeyString esc = KeyString::character(kEsc);
   const struct {
     const char* name;
-    std::deque<fake::Pointer> pointer;
+    std::deque<PointerState> pointer;
     std::deque<KeyString> keyboard;
     std::vector<std::pair<int, KeyString>> keysAtPoll;
     int firstPasses, secondPasses;

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/headless/headless_services.h"
 #include "platform/services.h"
-#include "tools/render/headless_services.h"
 #include "tools/render/picture_output.h"
 #include "tools/render/progress_bar.h"
 #include "tools/render/render_job.h"

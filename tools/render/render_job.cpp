@@ -1,10 +1,8 @@
 #include "tools/render/render_job.h"
 
-#include <array>
-#include <memory>
-
 #include "fractal/complex.h"
 #include "fractal/kernel_registry.h"
+#include "fractal/picture_threads.h"
 #include "fractal/view.h"
 #include "zoom/zoom_phase.h"
 
@@ -12,11 +10,9 @@ namespace apfel {
 
 View renderPictures(HeadlessServices& services, const RenderOptions& options, std::atomic<int>* rowsDone) {
   const Kernel kernel = (options.kernel != nullptr ? options.kernel : findKernel("auto"))->kernel;
-  // 600 KiB of counts, reused for every picture: keep them off the stack.
-  const auto counts = std::make_unique<std::array<int16_t, kPicturePixels>>();
-  const auto render = [&](View& view) {
-    renderPictureOnThreads(services, view, options.z0, options.depth, kernel, *counts, options.threads, rowsDone);
-  };
+  // Started at the first picture, parked between the pictures.
+  PictureThreads threads(options.threads);
+  const auto render = [&](View& view) { threads.render(services, view, options.z0, options.depth, kernel, rowsDone); };
   Complex t;
   complexMul(options.z0, options.z0, t);
   View view = firstView(t);

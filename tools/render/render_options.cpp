@@ -1,13 +1,11 @@
 #include "tools/render/render_options.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/line_input.h"
 
@@ -89,54 +87,7 @@ void addOutputOptions(CLI::App& app, RenderOptions& options) {
       ->type_name("FILE");
 }
 
-// The options of how the rows are computed; they change the time taken, never a pixel.
-void addComputeOptions(CLI::App& app, RenderOptions& options, bool& listKernels) {
-  app.add_option_function<int>(
-         "--threads",
-         [&options](int threads) {
-           if (threads < 1) throw CLI::ValidationError("--threads", "at least one thread: " + std::to_string(threads));
-           options.threads = threads;
-         },
-         "Threads computing the rows (default: one per core)")
-      ->type_name("N");
-  app.add_option_function<std::string>(
-         "--kernel",
-         [&options, &listKernels](const std::string& name) {
-           if (name == "list") {
-             listKernels = true;
-             return;
-           }
-           options.kernel = findKernel(name);
-           if (options.kernel != nullptr) return;
-           for (const KernelInfo& kernel : compiledKernels()) {
-             if (name == kernel.name) {
-               throw CLI::ValidationError("--kernel", "this processor cannot run " + name + ": it lacks " +
-                                                          kernel.lacking);
-             }
-           }
-           throw CLI::ValidationError("--kernel", "no such kernel: " + name + " (--kernel list shows them)");
-         },
-         "Row kernel: reference (the straightforward scalar code), auto (the default, the fastest), or a name "
-         "that --kernel list prints")
-      ->type_name("NAME");
-  app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
-}
-
-// One kernel a line; the one "auto" stands for is marked, and so is each one the processor
-// cannot run.
-void printKernelNames(std::ostream& out) {
-  const KernelInfo* best = findKernel("auto");
-  for (const KernelInfo& kernel : compiledKernels()) {
-    out << kernel.name;
-    if (best != nullptr && best->kernel == kernel.kernel) out << "  (auto)";
-    if (kernel.lacking != nullptr) out << "  (not on this processor: it lacks " << kernel.lacking << ")";
-    out << '\n';
-  }
-}
-
 }  // namespace
-
-int defaultThreadCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOptions& options,
                                     std::ostream& out, std::ostream& err) {
@@ -145,27 +96,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   addPictureOptions(app, options);
   addZoomOption(app, options);
   addOutputOptions(app, options);
-  bool listKernels = false;
-  addComputeOptions(app, options, listKernels);
-  options.kernel = findKernel("auto");
-  options.threads = defaultThreadCount();
-  try {
-    app.parse(argc, argv);
-    if (listKernels) {
-      printKernelNames(out);
-      return kExitOk;
-    }
+  app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
+  return parseProgramArguments(app, argc, argv, options, out, err, [&app] {
     for (const char* name : {"--depth", "--z0"}) {
       if (app.count(name) == 0) throw CLI::RequiredError(name);
     }
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return kExitOk;
-  } catch (const CLI::ParseError& error) {
-    err << app.get_name() << ": " << error.what() << "\n\n" << app.help();
-    return kExitUsage;
-  }
-  return std::nullopt;
+  });
 }
 
 }  // namespace apfel

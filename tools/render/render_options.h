@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/compute_options.h"
 #include "fractal/complex.h"
-#include "fractal/kernel_registry.h"
 
 namespace apfel {
 
@@ -17,30 +17,24 @@ struct ZoomFrame {
   int16_t xa = 0, ya = 0, xb = 0, yb = 0;
 };
 
-struct RenderOptions {
+struct RenderOptions : ComputeOptions {
   int16_t depth = 0;
   Complex z0;
   std::vector<ZoomFrame> zooms;  // applied in order, one picture after each
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
-  const KernelInfo* kernel = nullptr;  // computes the rows; parseCommandLine sets the "auto" one
-  int threads = 1;  // at least 1; parseCommandLine sets one per processor core
   bool showTime = false;  // print the render time on standard error
 };
 
-// One thread per core the system reports, at least one.
-int defaultThreadCount();
-
-// Exit statuses of the tool.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFatal = 1;  // the program's fatal error, or output that could not be written
-inline constexpr int kExitUsage = 2;  // bad arguments
+// Exit status of the tool besides kExitOk and kExitUsage: the program's fatal error, or
+// output that could not be written.
+inline constexpr int kExitFatal = 1;
 
 // Reads the command line into options. Returns an exit status when the tool should stop
-// at once: kExitOk after --help (help on out) or --kernel list (the kernel names on out,
-// one a line, the one "auto" picks marked "  (auto)" and those the processor cannot run
-// with what it lacks), kExitUsage for bad arguments (message and usage on err); nullopt
-// when the picture is to be rendered.
+// at once: kExitOk after --help (help on out), --version or --kernel list (the kernel
+// names on out, one a line, the one "auto" picks marked "  (auto)" and those the processor
+// cannot run with what it lacks), kExitUsage for bad arguments (message and usage on err);
+// nullopt when the picture is to be rendered.
 std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOptions& options,
                                     std::ostream& out, std::ostream& err);
 

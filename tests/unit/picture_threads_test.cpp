@@ -1,6 +1,7 @@
-// A picture computed on several threads into a count buffer and plotted in row order: the
-// same screen and step as renderPicture, and a failing row stops the threads with the
-// error a render from the top meets first.
+// Pictures computed on several threads into a count buffer and plotted in row order: the
+// same screen and step as renderPicture, also for pictures one after another on the same
+// threads; a failing row stops the threads with the error a render from the top meets
+// first, and so does an end of the program while the rows are plotted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "fractal/kernel_registry.h"
+#include "fractal/picture_threads.h"
 #include "fractal/renderer.h"
 #include "fractal/view.h"
 #include "platform/scripted/scripted_services.h"
@@ -20,8 +23,6 @@
 
 namespace apfel {
 namespace {
-
-using Counts = std::array<int16_t, kPicturePixels>;
 
 View startView(const Complex& z0) {
   Complex t;
@@ -54,9 +55,18 @@ int rowsAtMost(const RowsRequest& request, std::span<int16_t> counts) {
   return underTest(rows, counts);
 }
 
-class RenderPictureOnThreadsWith : public PerTarget {};
+// Checks that the pixels come strictly in order, from the top and left to right.
+class InOrderServices : public ScriptedServices {
+ public:
+  void plotPixel(int16_t x, int16_t y, int16_t colour) override {
+    EXPECT_EQ(y * 640L + x, plottedPixels) << "pixel (" << x << ", " << y << ") out of turn";
+    ScriptedServices::plotPixel(x, y, colour);
+  }
+};
 
-TEST_P(RenderPictureOnThreadsWith, DrawsWhatRenderPictureDrawsForAnyThreadCount) {
+class PictureThreadsWith : public PerTarget {};
+
+TEST_P(PictureThreadsWith, DrawWhatRenderPictureDrawsForAnyThreadCount) {
   const struct {
     const char* name;
     View view;
@@ -69,10 +79,14 @@ TEST_P(RenderPictureOnThreadsWith, DrawsWhatRenderPictureDrawsForAnyThreadCount)
       {"depth 0", startView({}), {}, 0},
       {"depth -1", startView({}), {}, -1},
   };
-  const auto counts = std::make_unique<Counts>();
-  const auto expected = std::make_unique<ScriptedServices>();
-  const auto actual = std::make_unique<ScriptedServices>();
-  expected->setGraphicsMode();
+  std::vector<std::unique_ptr<ScriptedServices>> expected;
+  for (const auto& c : cases) {
+    expected.push_back(std::make_unique<ScriptedServices>());
+    expected.back()->setGraphicsMode();
+    View view = c.view;
+    renderPicture(*expected.back(), view, c.z0, c.depth, referenceKernel);
+  }
+  const auto actual = std::make_unique<InOrderServices>();
   actual->setGraphicsMode();
   underTest = target().withCycles;
   const NamedKernel kernels[] = {
@@ -80,22 +94,26 @@ TEST_P(RenderPictureOnThreadsWith, DrawsWhatRenderPictureDrawsForAnyThreadCount)
       {"one row a call", rowsAtMost<1>},
       {"5 rows a call at most", rowsAtMost<5>},
   };
-  for (const auto& c : cases) {
-    View renderedView = c.view;
-    renderPicture(*expected, renderedView, c.z0, c.depth, referenceKernel);
-    for (const NamedKernel& kernel : kernels) {
-      for (int threads : {1, 2, 7, 1000}) {
-        SCOPED_TRACE(std::string(c.name) + ", " + kernel.name + ", threads " + std::to_string(threads));
-        counts->fill(-1);
+  for (const NamedKernel& kernel : kernels) {
+    for (int threadCount : {1, 2, 7, 1000}) {
+      // One set of threads for all pictures, parked in between.
+      PictureThreads threads(threadCount);
+      EXPECT_EQ(threads.threads(), std::min(threadCount, 480));
+      for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.name) + ", " + kernel.name + ", threads " + std::to_string(threadCount));
+        std::ranges::fill(threads.counts(), -1);
         actual->screen.setGraphicsMode();  // cleared to 0
         View view = c.view;
         std::atomic<int> rowsDone{0};
         actual->plottedPixels = 0;
-        renderPictureOnThreads(*actual, view, c.z0, c.depth, kernel.kernel, *counts, threads, &rowsDone);
+        threads.render(*actual, view, c.z0, c.depth, kernel.kernel, &rowsDone);
+        View renderedView = c.view;
+        deriveStep(renderedView);
         EXPECT_EQ(view, renderedView);
         EXPECT_EQ(rowsDone.load(), kRows);
         EXPECT_EQ(actual->plottedPixels, 640 * 480);
-        EXPECT_TRUE(std::ranges::equal(actual->screen.pixels(), expected->screen.pixels()));
+        EXPECT_TRUE(std::ranges::equal(actual->screen.pixels(), expected[i]->screen.pixels()));
       }
     }
   }
@@ -140,20 +158,22 @@ int rowNumberKernel(const RowsRequest& request, std::span<int16_t> counts) {
   return static_cast<int>(completed);
 }
 
-TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThrown) {
-  const auto counts = std::make_unique<Counts>();
+TEST(PictureThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThrown) {
   const auto services = std::make_unique<ScriptedServices>();
   const NamedKernel kernels[] = {
       {"one row a call", rowNumberKernel<1>},
       {"3 rows a call at most", rowNumberKernel<3>},
   };
   for (const NamedKernel& kernel : kernels) {
-    for (int threads : {1, 2, 7}) {
+    for (int threadCount : {1, 2, 7}) {
+      PictureThreads threads(threadCount);
       // With row 0 held, the failure comes first, from another thread.
       for (bool hold : {false, true}) {
-        if (hold && threads == 1) continue;
-        SCOPED_TRACE(std::string(kernel.name) + ", threads " + std::to_string(threads) + (hold ? ", row 0 held" : ""));
-        counts->fill(-1);
+        if (hold && threadCount == 1) continue;
+        SCOPED_TRACE(std::string(kernel.name) + ", threads " + std::to_string(threadCount) +
+                     (hold ? ", row 0 held" : ""));
+        const PictureCounts counts = threads.counts();
+        std::ranges::fill(counts, -1);
         services->setGraphicsMode();
         services->plottedPixels = 0;
         kernelCalls = 0;
@@ -163,7 +183,7 @@ TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThr
         View view = kRowNumberView;
         std::string message;
         try {
-          renderPictureOnThreads(*services, view, {}, 10, kernel.kernel, *counts, threads, &rowsDone);
+          threads.render(*services, view, {}, 10, kernel.kernel, &rowsDone);
         } catch (const FatalError& error) {
           message = error.what();
         }
@@ -174,11 +194,11 @@ TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThr
         EXPECT_EQ(rowsDone.load(), kFirstFailing);
         EXPECT_EQ(services->plottedPixels, kFirstFailing * 640);
         EXPECT_EQ(services->screen.pixel(639, kFirstFailing - 1), pixelColour(kFirstFailing - 1, 10));
-        EXPECT_LE(kernelCalls.load(), kFirstFailing + threads);
+        EXPECT_LE(kernelCalls.load(), kFirstFailing + threadCount);
         for (int row = 0; row < kFirstFailing; ++row) {
-          EXPECT_EQ((*counts)[static_cast<std::size_t>(row) * kColumns + 639], row);
+          EXPECT_EQ(counts[static_cast<std::size_t>(row) * kColumns + 639], row);
         }
-        EXPECT_TRUE(std::all_of(counts->begin() + kFirstFailing * kColumns, counts->end(),
+        EXPECT_TRUE(std::all_of(counts.begin() + kFirstFailing * kColumns, counts.end(),
                                 [](int16_t count) { return count == -1; }));
       }
     }
@@ -186,7 +206,7 @@ TEST(RenderPictureOnThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThr
 }
 
 // c.im overflows from some row on: that row fails as in renderPicture, after the rows above.
-TEST(RenderPictureOnThreads, ARowWhoseImaginaryPartOverflowsFailsInItsTurn) {
+TEST(PictureThreads, ARowWhoseImaginaryPartOverflowsFailsInItsTurn) {
   View start{0.0f, 0x1p127f, -0x1.f8p127f, 0.0f};
   View single = start;
   deriveStep(single);
@@ -205,20 +225,64 @@ TEST(RenderPictureOnThreads, ARowWhoseImaginaryPartOverflowsFailsInItsTurn) {
   expected->setGraphicsMode();
   EXPECT_THROW(renderPicture(*expected, single, {}, 0), FatalError);
   EXPECT_EQ(expected->plottedPixels, overflowing * 640);
-  const auto counts = std::make_unique<Counts>();
   const auto services = std::make_unique<ScriptedServices>();
-  for (int threads : {1, 7}) {
+  for (int threadCount : {1, 7}) {
+    PictureThreads threads(threadCount);
     services->setGraphicsMode();
     services->plottedPixels = 0;
     std::atomic<int> rowsDone{0};
     View view = start;
-    EXPECT_THROW(renderPictureOnThreads(*services, view, {}, 0, bestKernel(), *counts, threads, &rowsDone), FatalError);
-    EXPECT_EQ(rowsDone.load(), overflowing) << threads;
-    EXPECT_EQ(services->plottedPixels, overflowing * 640) << threads;
+    EXPECT_THROW(threads.render(*services, view, {}, 0, bestKernel(), &rowsDone), FatalError);
+    EXPECT_EQ(rowsDone.load(), overflowing) << threadCount;
+    EXPECT_EQ(services->plottedPixels, overflowing * 640) << threadCount;
   }
 }
 
-APFEL_FOR_EVERY_TARGET(RenderPictureOnThreadsWith);
+// Ends the program at one pixel, as a window closed during the render does.
+class EndingServices : public ScriptedServices {
+ public:
+  long endAt = -1;  // the plotPixel call that ends the program
+
+  void plotPixel(int16_t x, int16_t y, int16_t colour) override {
+    if (plottedPixels == endAt) endProgram();
+    ScriptedServices::plotPixel(x, y, colour);
+  }
+};
+
+// The end of the program while rows are plotted stops the threads; the rows above stand
+// on the screen, and the threads, parked again, draw the next picture whole.
+TEST(PictureThreads, AnEndWhilePlottingStopsTheThreads) {
+  const View view = zoomedView({{100, 60, 419, 300}});
+  const auto expected = std::make_unique<ScriptedServices>();
+  expected->setGraphicsMode();
+  View expectedView = view;
+  renderPicture(*expected, expectedView, {}, 200);
+  const auto services = std::make_unique<EndingServices>();
+  for (int threadCount : {1, 2, 7}) {
+    SCOPED_TRACE("threads " + std::to_string(threadCount));
+    PictureThreads threads(threadCount);
+    for (long endAt : {0L, 50L * 640 + 17}) {
+      services->setGraphicsMode();
+      services->plottedPixels = 0;
+      services->endAt = endAt;
+      View ended = view;
+      EXPECT_THROW(threads.render(*services, ended, {}, 200, bestKernel()), ProgramExit);
+      EXPECT_EQ(services->plottedPixels, endAt);
+      const auto shown = static_cast<std::size_t>(endAt);
+      EXPECT_TRUE(std::equal(services->screen.pixels().begin(), services->screen.pixels().begin() + shown,
+                             expected->screen.pixels().begin()));
+      EXPECT_TRUE(std::all_of(services->screen.pixels().begin() + shown, services->screen.pixels().end(),
+                              [](uint8_t index) { return index == 0; }));
+    }
+    services->setGraphicsMode();
+    services->endAt = -1;
+    View again = view;
+    threads.render(*services, again, {}, 200, bestKernel());
+    EXPECT_TRUE(std::ranges::equal(services->screen.pixels(), expected->screen.pixels()));
+  }
+}
+
+APFEL_FOR_EVERY_TARGET(PictureThreadsWith);
 
 }  // namespace
 }  // namespace apfel

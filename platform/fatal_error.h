@@ -1,0 +1,16 @@
+// The program's fatal errors. Kept apart from the services so that the arithmetic,
+// which raises "Overflow", needs nothing else of the platform.
+#pragma once
+
+#include <stdexcept>
+
+namespace apfel {
+
+// A fatal error of the program: "Overflow", "Illegal function call", "Division by zero".
+// Thrown where it arises; the entry hands the message to Services::reportFatal.
+class FatalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace apfel
