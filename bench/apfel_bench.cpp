@@ -1,12 +1,13 @@
 // apfel-bench: the row kernels side by side on a fixed table of views, single-threaded.
-// The vector kernels compute whole pictures, row by row and (suffix "-rows16") 16 rows at a
-// time; the reference and the plain scalar kernels, which would take long, compute every
-// n-th row. "iterations/s" counts the escape counts computed per second, the work the
-// reference does step by step at a steady rate, so the ratio of two kernels' rates is the
-// ratio of their times for the same picture. The table at the end gives each kernel's time
-// per row, its iterations per second, its speed over the reference and its share of the
-// rate of the non-exact binary32 kernel of the same instruction set, the ceiling of that
-// target's lanes.
+// The vector kernels compute whole pictures, row by row, (suffix "-rows16") 16 rows at a
+// time as the picture threads hand them out, and (suffix "-rows480") all rows in one
+// request, where only the picture's last pixels leave lanes idle; the reference and the
+// plain scalar kernels, which would take long, compute every n-th row. "iterations/s"
+// counts the escape counts computed per second, the work the reference does step by step
+// at a steady rate, so the ratio of two kernels' rates is the ratio of their times for the
+// same picture. The table at the end gives each kernel's time per row, its iterations per
+// second, its speed over the reference and its share of the rate of the non-exact binary32
+// kernel of the same instruction set, the ceiling of that target's lanes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,7 +62,7 @@ std::vector<BenchView> views() {
 struct Contender {
   std::string name;
   Kernel kernel;
-  std::size_t rowsPerCall;  // 1, or kBatchRows
+  std::size_t rowsPerCall;  // 1, kBatchRows or kRows
   bool slow;                // computes a subset of rows only
   std::string ceiling;      // the binary32 kernel of the same target, if any
 };
@@ -75,7 +76,10 @@ std::vector<Contender> contenders() {
     const bool slow = name == "reference" || name.starts_with("scalar");
     const std::string ceiling = name == "reference" ? "" : ceilingName(name.substr(0, name.find('-')));
     list.push_back({name, kernel.kernel, 1, slow, ceiling});
-    if (!slow) list.push_back({name + "-rows16", kernel.kernel, kBatchRows, false, ceiling});
+    if (!slow) {
+      list.push_back({name + "-rows16", kernel.kernel, kBatchRows, false, ceiling});
+      list.push_back({name + "-rows480", kernel.kernel, kRows, false, ceiling});
+    }
   }
   // The ceilings, slowest first, as the exact kernels.
   const auto targets = bench::binary32Targets();
