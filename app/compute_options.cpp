@@ -28,10 +28,14 @@ void addComputeOptions(CLI::App& app, ComputeOptions& options, bool& listKernels
              return;
            }
            options.kernel = findKernel(name);
-           if (options.kernel == nullptr) {
-             throw CLI::ValidationError("--kernel", "no such kernel on this processor: " + name +
-                                                        " (--kernel list shows them)");
+           if (options.kernel != nullptr) return;
+           for (const KernelInfo& kernel : compiledKernels()) {
+             if (name == kernel.name) {
+               throw CLI::ValidationError("--kernel", "this processor cannot run " + name + ": it lacks " +
+                                                          kernel.lacking);
+             }
            }
+           throw CLI::ValidationError("--kernel", "no such kernel: " + name + " (--kernel list shows them)");
          },
          "Row kernel: reference (the straightforward scalar code), auto (the default, the fastest), or a name "
          "that --kernel list prints")
@@ -39,8 +43,16 @@ void addComputeOptions(CLI::App& app, ComputeOptions& options, bool& listKernels
   app.set_version_flag("--version", app.get_name() + " " + kVersion, "Print the version and end");
 }
 
+// One kernel a line; the one "auto" stands for is marked, and so is each one the processor
+// cannot run.
 void printKernelNames(std::ostream& out) {
-  for (const KernelInfo& kernel : availableKernels()) out << kernel.name << '\n';
+  const KernelInfo* best = findKernel("auto");
+  for (const KernelInfo& kernel : compiledKernels()) {
+    out << kernel.name;
+    if (best != nullptr && best->kernel == kernel.kernel) out << "  (auto)";
+    if (kernel.lacking != nullptr) out << "  (not on this processor: it lacks " << kernel.lacking << ")";
+    out << '\n';
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // apfel-bench: the row kernels side by side on a fixed table of views, single-threaded.
-// The vector kernels compute whole pictures, row by row and (suffix "-rows16") 16 rows at a
-// time; the reference and the plain scalar kernels, which would take long, compute every
-// n-th row. "iterations/s" counts the escape counts computed per second, the work the
-// reference does step by step at a steady rate, so the ratio of two kernels' rates is the
-// ratio of their times for the same picture. The table at the end gives each kernel's time
-// per row, its iterations per second, its speed over the reference and its share of the
-// non-exact binary32 kernel's rate.
+// The vector kernels compute whole pictures, row by row, (suffix "-rows16") 16 rows at a
+// time as the picture threads hand them out, and (suffix "-rows480") all rows in one
+// request, where only the picture's last pixels leave lanes idle; the reference and the
+// plain scalar kernels, which would take long, compute every n-th row. "iterations/s"
+// counts the escape counts computed per second, the work the reference does step by step
+// at a steady rate, so the ratio of two kernels' rates is the ratio of their times for the
+// same picture. The table at the end gives each kernel's time per row, its iterations per
+// second, its speed over the reference and its share of the rate of the non-exact binary32
+// kernel of the same instruction set, the ceiling of that target's lanes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,10 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/binary32_kernel.h"
+#include "bench/binary32_block.h"
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
 #include "fractal/kernel_registry.h"
+#include "fractal/lane_targets.h"
 #include "fractal/picture_threads.h"
 #include "fractal/view.h"
 
@@ -59,19 +62,31 @@ std::vector<BenchView> views() {
 struct Contender {
   std::string name;
   Kernel kernel;
-  std::size_t rowsPerCall;  // 1, or kBatchRows
+  std::size_t rowsPerCall;  // 1, kBatchRows or kRows
   bool slow;                // computes a subset of rows only
+  std::string ceiling;      // the binary32 kernel of the same target, if any
 };
+
+std::string ceilingName(const std::string& target) { return "binary32-" + target + "-NOT-EXACT"; }
 
 std::vector<Contender> contenders() {
   std::vector<Contender> list;
   for (const KernelInfo& kernel : availableKernels()) {
     const std::string name = kernel.name;
     const bool slow = name == "reference" || name.starts_with("scalar");
-    list.push_back({name, kernel.kernel, 1, slow});
-    if (!slow) list.push_back({name + "-rows16", kernel.kernel, kBatchRows, false});
+    const std::string ceiling = name == "reference" ? "" : ceilingName(name.substr(0, name.find('-')));
+    list.push_back({name, kernel.kernel, 1, slow, ceiling});
+    if (!slow) {
+      list.push_back({name + "-rows16", kernel.kernel, kBatchRows, false, ceiling});
+      list.push_back({name + "-rows480", kernel.kernel, kRows, false, ceiling});
+    }
   }
-  if (bench::binary32Available()) list.push_back({"binary32-NOT-EXACT", bench::binary32Kernel, 1, false});
+  // The ceilings, slowest first, as the exact kernels.
+  const auto targets = bench::binary32Targets();
+  for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
+    if ((supportedTargets() & target->target) == 0) continue;
+    list.push_back({ceilingName(targetName(target->target)), target->kernel, 1, false, ""});
+  }
   return list;
 }
 
@@ -121,18 +136,18 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   void printTable(const std::vector<BenchView>& benchViews, const std::vector<Contender>& kernels) const {
-    std::printf("\n%-14s %-20s %12s %12s %11s %12s\n", "view", "kernel", "us/row", "M iter/s", "x reference",
-                "% binary32");
+    std::printf("\n%-14s %-28s %12s %12s %11s %12s\n", "view", "kernel", "us/row", "M iter/s", "x reference",
+                "% ceiling");
     for (const BenchView& bench : benchViews) {
       const auto view = results_.find(bench.name);
       if (view == results_.end()) continue;
       const auto reference = view->second.find("reference");
-      const auto ceiling = view->second.find("binary32-NOT-EXACT");
       for (const Contender& kernel : kernels) {
         const auto result = view->second.find(kernel.name);
         if (result == view->second.end()) continue;
         const Result& r = result->second;
-        std::printf("%-14s %-20s %12.1f %12.1f", bench.name, kernel.name.c_str(), r.secondsPerRow * 1e6,
+        const auto ceiling = view->second.find(kernel.ceiling);
+        std::printf("%-14s %-28s %12.1f %12.1f", bench.name, kernel.name.c_str(), r.secondsPerRow * 1e6,
                     r.iterationsPerSecond / 1e6);
         if (reference != view->second.end()) {
           std::printf(" %11.1f", r.iterationsPerSecond / reference->second.iterationsPerSecond);
@@ -145,8 +160,8 @@ class TableReporter : public benchmark::ConsoleReporter {
         std::printf("\n");
       }
     }
-    std::printf("binary32-NOT-EXACT ignores the picture's rounding rules (its counts differ); it marks the\n"
-                "throughput ceiling only.\n");
+    std::printf("binary32-*-NOT-EXACT ignores the picture's rounding rules (its counts differ); it marks the\n"
+                "throughput ceiling of its instruction set only. %% ceiling: of the same instruction set's.\n");
   }
 
  private:

@@ -1,7 +1,8 @@
-#include "bench/binary32_kernel.h"
-
+// A NON-EXACT kernel for comparison only: the same loop in plain binary32 lanes, every
+// product and sum rounded to binary32 at once, as a renderer that ignores the picture's
+// rounding rules would compute it. Its counts differ from the picture near the border of
+// the set; it only marks the throughput a binary32 renderer reaches on the target.
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <limits>
 
@@ -16,8 +17,8 @@ constexpr int kLanes = Binary32Lanes::kLanes;
 // a row packed into fewer groups), with binary32 arithmetic throughout.
 class Binary32Run {
  public:
-  Binary32Run(const RowsRequest& request, std::span<int16_t> counts)
-      : request_(request), counts_(counts.first(static_cast<std::size_t>(request.columns))) {}
+  Binary32Run(const RowsRequest& request, std::span<int16_t> counts, Binary32Block block)
+      : request_(request), counts_(counts.first(static_cast<std::size_t>(request.columns))), block_(block) {}
 
   void run() {
     const float e0 = request_.z0.re * request_.z0.re + request_.z0.im * request_.z0.im;
@@ -30,8 +31,8 @@ class Binary32Run {
       }
     }
     while (inUse_ > 0) {
-      lanes_.groups = (inUse_ + 7) / 8;
-      uint32_t failed = binary32Block(lanes_);
+      lanes_.inUse = inUse_;
+      const uint64_t failed = block_(lanes_);
       for (int lane = inUse_ - 1; lane >= 0; --lane) {
         const auto l = static_cast<std::size_t>(lane);
         iter_[l] += lanes_.passed[lane];
@@ -85,6 +86,7 @@ class Binary32Run {
 
   const RowsRequest& request_;
   std::span<int16_t> counts_;
+  Binary32Block block_;
   Binary32Lanes lanes_{};
   std::array<int32_t, kLanes> iter_{};
   std::array<int, kLanes> column_{};
@@ -94,13 +96,8 @@ class Binary32Run {
 
 }  // namespace
 
-bool binary32Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-int binary32Kernel(const RowsRequest& request, std::span<int16_t> counts) {
-  Binary32Run(request, counts).run();
+int binary32Row(const RowsRequest& request, std::span<int16_t> counts, Binary32Block block) {
+  Binary32Run(request, counts, block).run();
   return 1;
 }
 

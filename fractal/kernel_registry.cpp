@@ -1,90 +1,75 @@
 #include "fractal/kernel_registry.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
+#include <string>
+#include <utility>
 
-#include "fractal/kernel_targets.h"
-#include "fractal/lane_engine.h"
+#include "fractal/lane_targets.h"
 
 namespace apfel {
 namespace {
 
-template <BlockFunction block, bool detectCycles>
-int lanes(const RowsRequest& request, std::span<int16_t> counts) {
-  return laneRows(request, counts, block, detectCycles);
+// "<name>-nocycle" for a compiled target, kept for the life of the program.
+const char* nocycleName(int64_t target) {
+  static const auto names = [] {
+    std::vector<std::pair<int64_t, std::string>> list;
+    for (const TargetKernels& t : compiledTargets()) list.emplace_back(t.target, std::string(targetName(t.target)) + "-nocycle");
+    return list;
+  }();
+  return std::find_if(names.begin(), names.end(), [&](const auto& entry) { return entry.first == target; })
+      ->second.c_str();
 }
 
-struct Candidate {
-  KernelInfo info;
-  bool (*supported)();
-};
-
-bool always() { return true; }
-
-#if APFEL_X86_KERNELS
-bool hasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-#endif
-
-template <BlockFunction block, bool detectCycles>
-constexpr KernelInfo laneKernel(const char* name) {
-  return {name, lanes<block, detectCycles>, detectCycles};
-}
-
-constexpr Candidate kCandidates[] = {
-    {{"reference", referenceKernel, false}, always},
-    {laneKernel<scalarBlock, true>("scalar"), always},
-    {laneKernel<scalarBlock, false>("scalar-nocycle"), always},
-#if APFEL_X86_KERNELS
-    {laneKernel<sse2Block, true>("sse2"), always},
-    {laneKernel<sse2Block, false>("sse2-nocycle"), always},
-    {laneKernel<avx2Block, true>("avx2"), hasAvx2},
-    {laneKernel<avx2Block, false>("avx2-nocycle"), hasAvx2},
-#endif
-};
-
-constexpr std::size_t kCandidateCount = std::size(kCandidates);
-
-struct Available {
-  std::array<KernelInfo, kCandidateCount> kernels{};
-  std::size_t count = 0;
+struct Kernels {
+  std::vector<KernelInfo> compiled;
+  std::vector<KernelInfo> available;
   const KernelInfo* best = nullptr;
 };
 
-Available detect() {
-  Available available;
-  for (const Candidate& candidate : kCandidates) {
-    if (!candidate.supported()) continue;
-    available.kernels[available.count++] = candidate.info;
-  }
-  for (std::size_t i = 0; i < available.count; ++i) {
-    if (available.kernels[i].detectsCycles) available.best = &available.kernels[i];
-  }
-  return available;
-}
-
 // Decided once, on first use.
-const Available& available() {
-  static const Available instance = detect();
+const Kernels& kernels() {
+  static const Kernels instance = [] {
+    Kernels k;
+    k.compiled = kernelsFor(supportedTargets());
+    for (const KernelInfo& kernel : k.compiled) {
+      if (kernel.lacking == nullptr) k.available.push_back(kernel);
+    }
+    for (const KernelInfo& kernel : k.available) {
+      if (kernel.detectsCycles) k.best = &kernel;
+    }
+    return k;
+  }();
   return instance;
 }
 
 }  // namespace
 
-std::span<const KernelInfo> availableKernels() {
-  return {available().kernels.data(), available().count};
+std::vector<KernelInfo> kernelsFor(int64_t supported) {
+  std::vector<KernelInfo> list = {{"reference", referenceKernel, false}};
+  const auto targets = compiledTargets();
+  // From the portable target up to the best.
+  for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
+    const char* name = targetName(target->target);
+    const char* lacking = (supported & target->target) != 0 ? nullptr : targetNeeds(target->target);
+    list.push_back({name, target->withCycles, true, lacking});
+    list.push_back({nocycleName(target->target), target->withoutCycles, false, lacking});
+  }
+  return list;
 }
 
+std::span<const KernelInfo> compiledKernels() { return kernels().compiled; }
+
+std::span<const KernelInfo> availableKernels() { return kernels().available; }
+
 const KernelInfo* findKernel(std::string_view name) {
-  if (name == "auto") return available().best;
+  if (name == "auto") return kernels().best;
   for (const KernelInfo& kernel : availableKernels()) {
     if (name == kernel.name) return &kernel;
   }
   return nullptr;
 }
 
-Kernel bestKernel() { return available().best->kernel; }
+Kernel bestKernel() { return kernels().best->kernel; }
 
 }  // namespace apfel

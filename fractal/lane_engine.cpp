@@ -13,9 +13,8 @@
 namespace apfel {
 namespace {
 
-constexpr int kLanes = LaneBlock::kLanes;
+constexpr int kMaxLanes = LaneBlock::kMaxLanes;
 constexpr int kSteps = LaneBlock::kSteps;
-constexpr uint32_t kAllLanes = (uint32_t{1} << kLanes) - 1;
 
 // Bounds under which nothing in a row can overflow: |z0|^2 stays below 2^125, every c
 // below 2^61, and an orbit that passes a test is below 2 in modulus, so the next z and
@@ -73,8 +72,8 @@ constexpr int kWarmUpSteps = 2;
 // counts[i * columns + column].
 class RowRun {
  public:
-  RowRun(const RowsRequest& picture, std::span<int16_t> counts, BlockFunction block, bool detectCycles)
-      : counts_(counts), blockFn_(block), picture_(picture) {
+  RowRun(const RowsRequest& picture, std::span<int16_t> counts, BlockFunction block, int lanes, bool detectCycles)
+      : counts_(counts), blockFn_(block), lanes_(lanes), picture_(picture) {
     block_.depth = picture_.depth;
     block_.detectCycles = detectCycles ? 1 : 0;
     pixels_ = static_cast<int>(picture.rowsIm.size()) * picture.columns;
@@ -91,7 +90,7 @@ class RowRun {
     if (picture_.depth == 1) return fill(1);
     complexMul(picture_.z0, picture_.z0, z0Squared_);
 
-    for (int lane = 0; lane < kLanes; ++lane) {
+    for (int lane = 0; lane < lanes_; ++lane) {
       if (inUse_ == lane && startNextPixel(lane)) {
         ++inUse_;
       } else {
@@ -100,14 +99,14 @@ class RowRun {
     }
     while (inUse_ > 0) {
       block_.quads = (inUse_ + 3) / 4;
-      block_.steps = block_.quads == 1 ? LaneBlock::kTailSteps : kSteps;
+      block_.steps = block_.quads <= LaneBlock::kTailQuads ? LaneBlock::kTailSteps : kSteps;
       block_.subnormalRisk = risky_ != 0;
-      uint32_t attention = blockFn_(block_) & ((uint32_t{1} << inUse_) - 1);
+      uint64_t attention = blockFn_(block_) & ((uint64_t{1} << inUse_) - 1);
       // From the highest lane down, so that a lane moved into a freed place has been
       // attended to already.
       while (attention != 0) {
-        const int lane = 31 - std::countl_zero(attention);
-        attention &= ~(uint32_t{1} << lane);
+        const int lane = 63 - std::countl_zero(attention);
+        attention &= ~(uint64_t{1} << lane);
         attend(lane);
       }
     }
@@ -145,7 +144,7 @@ class RowRun {
         continue;
       }
       pixelOf_[static_cast<std::size_t>(lane)] = pixel;
-      const uint32_t bit = uint32_t{1} << lane;
+      const uint64_t bit = uint64_t{1} << lane;
       if (!(std::fabs(ci) >= kSafePart) || !(std::fabs(cr) >= kSafePart)) {
         risky_ |= bit;
       } else {
@@ -159,7 +158,7 @@ class RowRun {
       block_.savedRe[lane] = zr;
       block_.savedIm[lane] = zi;
       block_.refreshAt[lane] = iter + kSteps;
-      refreshBlocks_[static_cast<std::size_t>(lane)] = 1;
+      block_.refreshBlocks[lane] = 1;
       return true;
     }
     return false;
@@ -170,8 +169,7 @@ class RowRun {
     const auto f = static_cast<std::size_t>(from);
     const auto t = static_cast<std::size_t>(to);
     pixelOf_[t] = pixelOf_[f];
-    refreshBlocks_[t] = refreshBlocks_[f];
-    risky_ = (risky_ & ~(uint32_t{1} << to)) | ((risky_ >> from & 1) << to);
+    risky_ = (risky_ & ~(uint64_t{1} << to)) | ((risky_ >> from & 1) << to);
     block_.cr[to] = block_.cr[from];
     block_.ci[to] = block_.ci[from];
     block_.zr[to] = block_.zr[from];
@@ -180,11 +178,12 @@ class RowRun {
     block_.savedRe[to] = block_.savedRe[from];
     block_.savedIm[to] = block_.savedIm[from];
     block_.refreshAt[to] = block_.refreshAt[from];
+    block_.refreshBlocks[to] = block_.refreshBlocks[from];
   }
 
   // An idle lane fails every test at once.
   void idle(int lane) {
-    risky_ &= ~(uint32_t{1} << lane);
+    risky_ &= ~(uint64_t{1} << lane);
     block_.zr[lane] = std::numeric_limits<float>::quiet_NaN();
     block_.zi[lane] = std::numeric_limits<float>::quiet_NaN();
     block_.cr[lane] = 0.0f;
@@ -230,24 +229,14 @@ class RowRun {
     if (sameBits(block_.zr[lane], block_.savedRe[lane]) && sameBits(block_.zi[lane], block_.savedIm[lane])) {
       return finish(lane, depth);
     }
-    // The saved value moves on at growing intervals (1, 2, 3, 5, 8, ... blocks), so any
-    // period is caught once the interval has grown past it, soon after the orbit has
-    // settled.
-    if (iter >= block_.refreshAt[lane]) {
-      block_.savedRe[lane] = block_.zr[lane];
-      block_.savedIm[lane] = block_.zi[lane];
-      int32_t& blocks = refreshBlocks_[static_cast<std::size_t>(lane)];
-      blocks += (blocks + 1) / 2;
-      block_.refreshAt[lane] = iter + blocks * kSteps;
-    }
   }
 
   std::span<int16_t> counts_;
   BlockFunction blockFn_;
+  const int lanes_;  // the block's lanes
   const RowsRequest& picture_;
   LaneBlock block_{};
-  std::array<int, kLanes> pixelOf_{};
-  std::array<int32_t, kLanes> refreshBlocks_{};
+  std::array<int, kMaxLanes> pixelOf_{};
   std::array<float, kMaxColumns> pointRe_;  // c.re of each column
   Complex z0Squared_;
   int pixels_ = 0;
@@ -255,53 +244,20 @@ class RowRun {
   int32_t nextColumn_ = 0;
   std::size_t nextRow_ = 0;
   int inUse_ = 0;  // lanes 0 .. inUse_ - 1 hold pixels
-  uint32_t risky_ = 0;
+  uint64_t risky_ = 0;
 };
 
 }  // namespace
 
-int laneRows(const RowsRequest& request, std::span<int16_t> counts, BlockFunction block, bool detectCycles) {
+int laneRows(const RowsRequest& request, std::span<int16_t> counts, BlockFunction block, int lanes,
+             bool detectCycles) {
   if (!pictureIsSafe(request) || !rowIsSafe(request.rowsIm.front())) return referenceKernel(request, counts);
   std::size_t together = 1;
   while (together < request.rowsIm.size() && rowIsSafe(request.rowsIm[together])) ++together;
   RowsRequest rows = request;
   rows.rowsIm = request.rowsIm.first(together);
-  RowRun(rows, counts, block, detectCycles).run();
+  RowRun(rows, counts, block, lanes, detectCycles).run();
   return static_cast<int>(together);
-}
-
-uint32_t finishLanes(LaneBlock& block, uint32_t failedOrInexact) {
-  uint32_t attention = failedOrInexact;
-  for (int lane = 0; lane < 4 * block.quads; ++lane) {
-    block.iter[lane] += block.passed[lane];
-    bool due = block.iter[lane] >= block.depth;
-    if (block.detectCycles != 0) {
-      due = due || block.iter[lane] >= block.refreshAt[lane] ||
-            (sameBits(block.zr[lane], block.savedRe[lane]) && sameBits(block.zi[lane], block.savedIm[lane]));
-    }
-    if (due) attention |= uint32_t{1} << lane;
-  }
-  return attention;
-}
-
-uint32_t scalarBlock(LaneBlock& block) {
-  uint32_t failed = 0;
-  block.cycled = 0;
-  for (int lane = 0; lane < 4 * block.quads; ++lane) {
-    block.startRe[lane] = block.zr[lane];
-    block.startIm[lane] = block.zi[lane];
-    const Saved saved{block.savedRe[lane], block.savedIm[lane]};
-    bool cycled = false;
-    block.passed[lane] = exactSteps(block.zr[lane], block.zi[lane], block.cr[lane], block.ci[lane], block.steps,
-                                    block.detectCycles != 0 ? &saved : nullptr, &cycled);
-    if (cycled) {
-      block.cycled |= uint32_t{1} << lane;
-    } else if (block.passed[lane] < block.steps) {
-      failed |= uint32_t{1} << lane;
-    }
-  }
-  block.inexact = 0;
-  return finishLanes(block, (failed | block.cycled) & kAllLanes);
 }
 
 }  // namespace apfel

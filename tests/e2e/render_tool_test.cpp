@@ -395,35 +395,88 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-TEST_F(RenderTool, KernelListNamesOneKernelALineReferenceFirst) {
+// The lines of --kernel list: a name, then perhaps marks.
+struct ListedKernel {
+  std::string name;
+  std::string marks;
+};
+
+std::vector<ListedKernel> listedKernels(const std::string& out) {
+  std::vector<ListedKernel> kernels;
+  for (const std::string& line : splitLines(out)) {
+    const std::size_t end = line.find(' ');
+    kernels.push_back({line.substr(0, end), end == std::string::npos ? "" : line.substr(end)});
+  }
+  return kernels;
+}
+
+bool runsHere(const ListedKernel& kernel) { return kernel.marks.find("not on this processor") == std::string::npos; }
+
+TEST_F(RenderTool, KernelListNamesOneKernelALineReferenceFirstAndMarksAuto) {
   const RunResult result = run({"--kernel", "list"});  // nothing to render needed
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   ASSERT_FALSE(result.out.empty());
   EXPECT_EQ(result.out.back(), '\n');
-  const std::vector<std::string> names = splitLines(result.out);
-  ASSERT_GE(names.size(), 2u) << "the reference and at least one fast kernel";
-  EXPECT_EQ(names[0], "reference");
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    EXPECT_TRUE(!names[i].empty() && names[i].find_first_of(" \t") == std::string::npos) << "'" << names[i] << "'";
-    EXPECT_NE(names[i], "auto");
-    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(names[i], names[j]);
+  const std::vector<ListedKernel> kernels = listedKernels(result.out);
+  ASSERT_GE(kernels.size(), 3u) << "the reference and at least one fast kernel with and without cycle detection";
+  EXPECT_EQ(kernels[0].name, "reference");
+  EXPECT_EQ(kernels[0].marks, "");
+  int autos = 0;
+  for (std::size_t i = 0; i < kernels.size(); ++i) {
+    const ListedKernel& kernel = kernels[i];
+    EXPECT_TRUE(!kernel.name.empty() && kernel.name.find('\t') == std::string::npos) << "'" << kernel.name << "'";
+    EXPECT_NE(kernel.name, "auto");
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(kernel.name, kernels[j].name);
+    if (kernel.marks == "  (auto)") {
+      ++autos;
+      // The best one this processor runs, with cycle detection: the last such line.
+      EXPECT_FALSE(kernel.name.ends_with("-nocycle")) << kernel.name;
+      ASSERT_LT(i + 1, kernels.size());
+      EXPECT_EQ(kernels[i + 1].name, kernel.name + "-nocycle");
+      for (std::size_t j = i + 2; j < kernels.size(); ++j) EXPECT_FALSE(runsHere(kernels[j])) << kernels[j].name;
+    } else if (!runsHere(kernel)) {
+      EXPECT_NE(kernel.marks.find("lacks"), std::string::npos) << kernel.marks;
+    } else {
+      EXPECT_EQ(kernel.marks, "") << kernel.name;
+    }
   }
+  EXPECT_EQ(autos, 1);
+  EXPECT_EQ(kernels.back().name.ends_with("-nocycle"), true);
   // With other options given, the list is all that happens.
   EXPECT_EQ(run({"--depth", "50", "--z0", "0,0", "--kernel", "list", "--raw", file("l.raw").string()}).out,
             result.out);
   EXPECT_FALSE(fs::exists(file("l.raw")));
 }
 
+// A kernel built for an instruction set this processor lacks is a bad argument that names
+// what is missing.
+TEST_F(RenderTool, AKernelTheProcessorCannotRunIsABadArgument) {
+  const RunResult list = run({"--kernel", "list"});
+  ASSERT_EQ(list.status, 0);
+  int tried = 0;
+  for (const ListedKernel& kernel : listedKernels(list.out)) {
+    if (runsHere(kernel)) continue;
+    ++tried;
+    const RunResult result = run({"--depth", "50", "--z0", "0,0", "--kernel", kernel.name, "--raw", file("x.raw").string()});
+    EXPECT_EQ(result.status, 2) << kernel.name;
+    EXPECT_NE(result.err.find("this processor cannot run " + kernel.name + ": it lacks"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(file("x.raw")));
+  }
+  if (tried == 0) GTEST_SKIP() << "this processor runs every kernel of the build";
+}
+
 // Kernels and thread counts change the time taken, never a pixel nor the printed window:
-// each picture against the reference kernel on one thread. A kernel computes a row alone,
-// so every kernel runs on several threads, and the way rows are shared out is tried with
-// the default kernel and the reference on 1, 2 and 7 threads.
+// each picture against the reference kernel on one thread. Every kernel this processor runs
+// is tried on several threads, and the way rows are shared out with the default kernel and
+// the reference on 1, 2 and 7 threads.
 TEST_F(RenderTool, EveryKernelAndThreadCountGivesTheSamePicture) {
   const RunResult list = run({"--kernel", "list"});
   ASSERT_EQ(list.status, 0);
   std::vector<std::pair<std::string, std::string>> computes = {{"auto", "1"}, {"auto", "2"}, {"reference", "2"}};
-  for (const std::string& kernel : splitLines(list.out)) computes.emplace_back(kernel, "7");
+  for (const ListedKernel& kernel : listedKernels(list.out)) {
+    if (runsHere(kernel)) computes.emplace_back(kernel.name, "7");
+  }
   computes.emplace_back("auto", "7");
   const std::vector<std::vector<std::string>> pictures = {
       {"--depth", "200", "--z0", "0,0"},

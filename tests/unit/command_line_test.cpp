@@ -81,10 +81,17 @@ TEST(ViewerCommandLine, HelpVersionAndKernelListEndAtOnceWithStatus0) {
 
   const Parsed list = parse({"--kernel", "list"});
   EXPECT_EQ(list.status, kExitOk);
+  // Every kernel of the build, one a line, "auto"'s marked.
   std::string names;
-  for (const KernelInfo& kernel : availableKernels()) names += std::string(kernel.name) + "\n";
+  for (const KernelInfo& kernel : compiledKernels()) {
+    names += kernel.name;
+    if (kernel.kernel == findKernel("auto")->kernel) names += "  (auto)";
+    if (kernel.lacking != nullptr) names += std::string("  (not on this processor: it lacks ") + kernel.lacking + ")";
+    names += "\n";
+  }
   EXPECT_EQ(list.out, names);
   EXPECT_EQ(names.rfind("reference\n", 0), 0u);
+  EXPECT_NE(names.find(std::string(findKernel("auto")->name) + "  (auto)\n"), std::string::npos);
 }
 
 TEST(ViewerCommandLine, BadArgumentsGetTheUsageAndStatus2) {

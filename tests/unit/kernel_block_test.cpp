@@ -1,18 +1,17 @@
-// The block functions of the fast kernels, each against the reference steps: a lane the
-// block does not mark inexact must come out exactly as the picture's arithmetic has it.
+// The block of the fast kernels, on every instruction set, against the reference steps: a
+// lane the block does not mark inexact must come out exactly as the picture's arithmetic
+// has it.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <random>
-#include <string_view>
 #include <vector>
 
 #include "fractal/complex.h"
-#include "fractal/kernel_registry.h"
-#include "fractal/kernel_targets.h"
 #include "fractal/lane_engine.h"
 #include "tests/unit/midpoint_squares.h"
+#include "tests/unit/per_target.h"
 
 namespace apfel {
 namespace {
@@ -20,17 +19,8 @@ namespace {
 struct NamedBlock {
   const char* name;
   BlockFunction block;
+  int lanes;
 };
-
-// The blocks this processor can run.
-std::vector<NamedBlock> blocks() {
-  std::vector<NamedBlock> list = {{"scalar", scalarBlock}};
-#if APFEL_X86_KERNELS
-  list.push_back({"sse2", sse2Block});
-  if (findKernel("avx2") != nullptr) list.push_back({"avx2", avx2Block});
-#endif
-  return list;
-}
 
 struct Lane {
   Complex z, c;
@@ -54,8 +44,18 @@ bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 struct Shape {
   int quads, steps;
 };
-constexpr Shape kShapes[] = {{6, LaneBlock::kSteps}, {3, LaneBlock::kSteps}, {2, LaneBlock::kSteps},
-                             {1, LaneBlock::kSteps}, {1, LaneBlock::kTailSteps}};
+constexpr Shape kAllShapes[] = {{12, LaneBlock::kSteps}, {6, LaneBlock::kSteps}, {3, LaneBlock::kSteps},
+                                {2, LaneBlock::kSteps}, {2, LaneBlock::kTailSteps}, {1, LaneBlock::kSteps},
+                                {1, LaneBlock::kTailSteps}};
+
+// The shapes of a block with that many lanes.
+std::vector<Shape> shapesOf(const NamedBlock& named) {
+  std::vector<Shape> shapes;
+  for (const Shape& shape : kAllShapes) {
+    if (4 * shape.quads <= named.lanes) shapes.push_back(shape);
+  }
+  return shapes;
+}
 
 // Runs blocks of the shape over the lanes and checks every lane a block does not mark
 // inexact; returns how many lanes were marked.
@@ -77,7 +77,7 @@ int checkShape(const NamedBlock& named, const std::vector<Lane>& lanes, bool sub
       block.ci[l] = lane.c.im;
       block.iter[l] = 100;
     }
-    const uint32_t attention = named.block(block);
+    const uint64_t attention = named.block(block);
     for (int l = 0; l < inUse; ++l) {
       const Lane& lane = lanes[first + static_cast<std::size_t>(l)];
       EXPECT_TRUE(sameBits(block.startRe[l], lane.z.re) && sameBits(block.startIm[l], lane.z.im)) << named.name;
@@ -109,7 +109,7 @@ int checkShape(const NamedBlock& named, const std::vector<Lane>& lanes, bool sub
 // Every shape; returns how many lanes were marked in all.
 int checkBlock(const NamedBlock& named, const std::vector<Lane>& lanes, bool subnormalRisk) {
   int marked = 0;
-  for (const Shape& shape : kShapes) marked += checkShape(named, lanes, subnormalRisk, shape);
+  for (const Shape& shape : shapesOf(named)) marked += checkShape(named, lanes, subnormalRisk, shape);
   return marked;
 }
 
@@ -127,44 +127,43 @@ std::vector<Lane> withPoints(const std::vector<MidpointSquare>& squares, std::mt
   return lanes;
 }
 
-TEST(LaneBlocks, MarkEveryLaneWhoseFirstStepMeetsAMidpoint) {
+class LaneBlocks : public PerTarget {
+ protected:
+  NamedBlock named() const { return {name(), target().block, target().lanes}; }
+};
+
+TEST_P(LaneBlocks, MarkEveryLaneWhoseFirstStepMeetsAMidpoint) {
   std::mt19937 random(11);
   // Starts whose very first t.re needs the 64-bit decision, with ordinary points.
   const std::vector<Lane> lanes = withPoints(midpointSquares(0, 60000, 3), random, 0x1p-25f, 0.5f);
   ASSERT_GE(lanes.size(), 48u);
-  for (const NamedBlock& named : blocks()) {
-    // The scalar block decides every step exactly and marks nothing.
-    const int marked = checkBlock(named, lanes, false);
-    if (std::string_view(named.name) != "scalar") {
-      EXPECT_GT(marked, 0) << named.name;
-    }
-  }
+  // Every start meets a midpoint in its first step: the block marks each lane it runs.
+  std::size_t run = 0;
+  for (const Shape& shape : shapesOf(named())) run += lanes.size() / (4 * shape.quads) * (4 * shape.quads);
+  EXPECT_EQ(checkBlock(named(), lanes, false), static_cast<int>(run));
 }
 
 // Orbits of tiny values, where t.re lies in the binary32 subnormal range: told to watch for
 // it, a vector block marks such lanes (its binary64 midpoint test does not cover that
 // range); the scalar block computes them exactly.
-TEST(LaneBlocks, WatchTheSubnormalRangeWhenTold) {
+TEST_P(LaneBlocks, WatchTheSubnormalRangeWhenTold) {
   std::mt19937 random(12);
   std::uniform_real_distribution<float> part(-0x1p-69f, 0x1p-69f);
   std::uniform_real_distribution<float> point(-0x1p-135f, 0x1p-135f);
   std::vector<Lane> lanes;
   for (int i = 0; i < 24 * 40; ++i) lanes.push_back({{part(random), part(random)}, {point(random), point(random)}});
-  for (const NamedBlock& named : blocks()) {
-    const int marked = checkBlock(named, lanes, true);
-    if (std::string_view(named.name) != "scalar") {
-      EXPECT_EQ(marked, static_cast<int>(lanes.size()) * static_cast<int>(std::size(kShapes))) << named.name;
-    }
-  }
+  EXPECT_EQ(checkBlock(named(), lanes, true), static_cast<int>(lanes.size() * shapesOf(named()).size()));
 }
 
-TEST(LaneBlocks, AgreeWithTheReferenceOnRandomOrbits) {
+TEST_P(LaneBlocks, AgreeWithTheReferenceOnRandomOrbits) {
   std::mt19937 random(13);
   std::uniform_real_distribution<float> part(-2.0f, 2.0f);
   std::vector<Lane> lanes;
   for (int i = 0; i < 24 * 400; ++i) lanes.push_back({{part(random), part(random)}, {part(random), part(random)}});
-  for (const NamedBlock& named : blocks()) checkBlock(named, lanes, false);
+  checkBlock(named(), lanes, false);
 }
+
+APFEL_FOR_EVERY_TARGET(LaneBlocks);
 
 }  // namespace
 }  // namespace apfel

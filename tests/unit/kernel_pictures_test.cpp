@@ -1,4 +1,4 @@
-// Every fast kernel, forced by name, against the reference row by row.
+// The fast kernels of every instruction set against the reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "fractal/renderer.h"
 #include "fractal/view.h"
 #include "platform/services.h"
+#include "tests/unit/per_target.h"
 
 namespace apfel {
 namespace {
@@ -75,6 +76,19 @@ View firstWindow(const Complex& z0) {
 // A window of the given width whose top-left corner is (left, top).
 View window(float left, float top, float width) { return {left, left + width, top, 0}; }
 
+struct NamedKernel {
+  std::string name;
+  Kernel kernel;
+};
+
+// The kernels of the target, with and without cycle detection.
+std::vector<NamedKernel> kernelsOf(const TargetKernels& target) {
+  const std::string name = targetName(target.target);
+  return {{name, target.withCycles}, {name + "-nocycle", target.withoutCycles}};
+}
+
+class FastKernels : public PerTarget {};
+
 std::vector<Scene> scenes() {
   std::vector<Scene> list = {
       {"first view, depth 50, whole", kFirstView, {}, 50, 1},
@@ -112,7 +126,7 @@ std::vector<Scene> scenes() {
   return list;
 }
 
-TEST(FastKernels, GiveTheReferenceCountForEveryPixel) {
+TEST_P(FastKernels, GiveTheReferenceCountForEveryPixel) {
   const std::vector<Scene> all = scenes();
   ASSERT_GT(all.size(), 20u);
   View last = all.back().view;
@@ -120,8 +134,7 @@ TEST(FastKernels, GiveTheReferenceCountForEveryPixel) {
   ASSERT_EQ(last.step, 0.0f) << "the zoom sequence reaches step = 0";
   for (const Scene& scene : all) {
     const std::vector<int16_t> expected = render(referenceKernel, scene);
-    for (const KernelInfo& kernel : availableKernels()) {
-      if (std::string_view(kernel.name) == "reference") continue;
+    for (const NamedKernel& kernel : kernelsOf(target())) {
       EXPECT_EQ(mismatches(render(kernel.kernel, scene), expected, scene.rowStep), "")
           << kernel.name << ", " << scene.name;
       // Several rows of the picture sharing the lanes.
@@ -132,27 +145,41 @@ TEST(FastKernels, GiveTheReferenceCountForEveryPixel) {
 }
 
 // A block that marks a third of its lanes inexact and spoils their results: the engine has
-// to recompute exactly those lanes from the block's start.
-uint32_t spoilingBlock(LaneBlock& block) {
-  uint32_t attention = scalarBlock(block);
-  const uint32_t spoiled = 0x924924u << (static_cast<uint32_t>(block.iter[0]) % 3);
-  for (int lane = 0; lane < LaneBlock::kLanes; ++lane) {
+// to recompute exactly those lanes from the block's start. It runs the block of the target
+// under test first, and keeps the saved values of the lanes it marks, as a block does.
+BlockFunction spoiledBlock = nullptr;
+int spoiledLanes = 0;
+
+uint64_t spoilingBlock(LaneBlock& block) {
+  const LaneBlock before = block;
+  uint64_t attention = spoiledBlock(block);
+  const uint64_t spoiled = (uint64_t{0x924924924924} << (static_cast<uint32_t>(block.iter[0]) % 3)) &
+                           ((uint64_t{1} << (4 * block.quads)) - 1);
+  for (int lane = 0; lane < 4 * block.quads; ++lane) {
     if ((spoiled >> lane & 1) == 0) continue;
     block.zr[lane] = 1.5f;
     block.zi[lane] = -0.25f;
+    block.savedRe[lane] = before.savedRe[lane];
+    block.savedIm[lane] = before.savedIm[lane];
+    block.refreshAt[lane] = before.refreshAt[lane];
+    block.refreshBlocks[lane] = before.refreshBlocks[lane];
     block.iter[lane] -= block.passed[lane] - 3;
     block.passed[lane] = 3;
   }
-  block.inexact |= spoiled & 0xFFFFFFu;
+  block.inexact |= spoiled;
   return attention | block.inexact;
 }
 
 template <bool detectCycles>
 int spoilingKernel(const RowsRequest& request, std::span<int16_t> counts) {
-  return laneRows(request, counts, spoilingBlock, detectCycles);
+  return laneRows(request, counts, spoilingBlock, spoiledLanes, detectCycles);
 }
 
-TEST(LaneEngine, RecomputesTheLanesABlockMarksInexact) {
+class LaneEngine : public PerTarget {};
+
+TEST_P(LaneEngine, RecomputesTheLanesABlockMarksInexact) {
+  spoiledBlock = target().block;
+  spoiledLanes = target().lanes;
   for (const Scene& scene : {Scene{"first view", kFirstView, {}, 300, 24},
                              Scene{"z0 = 0.5 - 0.4i", firstWindow({0.5f, -0.4f}), {0.5f, -0.4f}, 200, 24}}) {
     const std::vector<int16_t> expected = render(referenceKernel, scene);
@@ -168,7 +195,7 @@ enum class Changed { re, im, neither };
 constexpr int32_t kFailsAt = 90;
 
 template <Changed changed>
-uint32_t nearRepeatBlock(LaneBlock& block) {
+uint64_t nearRepeatBlock(LaneBlock& block) {
   for (int lane = 0; lane < 4 * block.quads; ++lane) {
     block.startRe[lane] = block.zr[lane];
     block.startIm[lane] = block.zi[lane];
@@ -178,25 +205,25 @@ uint32_t nearRepeatBlock(LaneBlock& block) {
     block.zi[lane] = block.savedIm[lane] + (changed == Changed::im ? 0.5f : 0.0f);
   }
   block.inexact = 0;
-  return (uint32_t{1} << (4 * block.quads)) - 1;
+  return (uint64_t{1} << (4 * block.quads)) - 1;
 }
 
-TEST(LaneEngine, SettlesOnlyOrbitsThatRepeatBitForBit) {
+TEST(LaneEngineCycles, SettleOnlyOrbitsThatRepeatBitForBit) {
   // Points close to 0, whose orbits pass the two warm-up steps.
   const float rowIm = 0x1p-21f;
   const RowsRequest request{{0, 0}, -0x1p-20f, 0x1p-30f, 1000, kColumns, std::span(&rowIm, 1)};
   std::array<int16_t, kColumns> counts{};
-  laneRows(request, counts, nearRepeatBlock<Changed::re>, true);
+  laneRows(request, counts, nearRepeatBlock<Changed::re>, LaneBlock::kMaxLanes, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
-  laneRows(request, counts, nearRepeatBlock<Changed::im>, true);
+  laneRows(request, counts, nearRepeatBlock<Changed::im>, LaneBlock::kMaxLanes, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
-  laneRows(request, counts, nearRepeatBlock<Changed::neither>, true);
+  laneRows(request, counts, nearRepeatBlock<Changed::neither>, LaneBlock::kMaxLanes, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), 1000), kColumns);
 }
 
 // A kernel stops before a row that could overflow and computes that row alone (raising the
 // overflow there, as row by row).
-TEST(Kernels, StopBeforeARowComputedApart) {
+void checkStopsBeforeARowComputedApart(const NamedKernel& kernel, bool oneRowACall) {
   View view = kFirstView;
   deriveStep(view);
   std::vector<float> rowsIm;
@@ -206,21 +233,23 @@ TEST(Kernels, StopBeforeARowComputedApart) {
   const auto rows = [&](const std::vector<float>& list, std::size_t first) {
     return rowsRequest(view, {}, 200, std::span(list).subspan(first));
   };
-  for (const KernelInfo& kernel : availableKernels()) {
-    // The reference computes one row per call.
-    const bool one = std::string_view(kernel.name) == "reference";
-    std::vector<int16_t> counts(4 * kColumns);
-    EXPECT_EQ(kernel.kernel(rows(rowsIm, 0), counts), one ? 1 : 4) << kernel.name;
-    EXPECT_EQ(kernel.kernel(rows(withOverflow, 0), counts), one ? 1 : 2) << kernel.name;
-    EXPECT_EQ(kernel.kernel(rows(withOverflow, 1), counts), 1) << kernel.name;
-    EXPECT_THROW(kernel.kernel(rows(withOverflow, 2), counts), FatalError) << kernel.name;
-  }
+  std::vector<int16_t> counts(4 * kColumns);
+  EXPECT_EQ(kernel.kernel(rows(rowsIm, 0), counts), oneRowACall ? 1 : 4) << kernel.name;
+  EXPECT_EQ(kernel.kernel(rows(withOverflow, 0), counts), oneRowACall ? 1 : 2) << kernel.name;
+  EXPECT_EQ(kernel.kernel(rows(withOverflow, 1), counts), 1) << kernel.name;
+  EXPECT_THROW(kernel.kernel(rows(withOverflow, 2), counts), FatalError) << kernel.name;
+}
+
+TEST(ReferenceKernel, ComputesOneRowACall) { checkStopsBeforeARowComputedApart({"reference", referenceKernel}, true); }
+
+TEST_P(FastKernels, StopBeforeARowComputedApart) {
+  for (const NamedKernel& kernel : kernelsOf(target())) checkStopsBeforeARowComputedApart(kernel, false);
 }
 
 // Rows wider than the screen (an exported picture's), where c.re = column * step + xMin
 // needs more than 16 bits of column: every kernel against the reference, several rows a
 // call, with an odd width and the widest.
-TEST(Kernels, ComputeRowsOfAnyWidth) {
+TEST_P(FastKernels, ComputeRowsOfAnyWidth) {
   const struct {
     const char* name;
     View view;
@@ -243,7 +272,7 @@ TEST(Kernels, ComputeRowsOfAnyWidth) {
     const Complex last{storeRounded(static_cast<long double>(c.columns - 1) * request.step + request.xMin), rowsIm[0]};
     EXPECT_EQ(expected[static_cast<std::size_t>(c.columns) - 1], escapeCount({}, last, c.depth)) << c.name;
     request.rowsIm = rowsIm;
-    for (const KernelInfo& kernel : availableKernels()) {
+    for (const NamedKernel& kernel : kernelsOf(target())) {
       std::vector<int16_t> counts(expected.size(), -1);
       for (std::size_t r = 0; r < rowsIm.size();) {
         request.rowsIm = std::span(rowsIm).subspan(r);
@@ -254,13 +283,13 @@ TEST(Kernels, ComputeRowsOfAnyWidth) {
   }
 }
 
-TEST(FastKernels, OverflowAtTheFirstPixelLikeTheReference) {
+TEST_P(FastKernels, OverflowAtTheFirstPixelLikeTheReference) {
   const Complex z0{1.8477591e19f, 7.6536686e18f};
   View view = firstWindow(z0);
   deriveStep(view);
   const float rowIm = rowImaginary(view, 0);
   for (const int16_t depth : {int16_t{5}, int16_t{0}, int16_t{-1}}) {
-    for (const KernelInfo& kernel : availableKernels()) {
+    for (const NamedKernel& kernel : kernelsOf(target())) {
       std::array<int16_t, kColumns> row{};
       try {
         kernel.kernel(rowsRequest(view, z0, depth, std::span(&rowIm, 1)), row);
@@ -272,30 +301,63 @@ TEST(FastKernels, OverflowAtTheFirstPixelLikeTheReference) {
   }
 }
 
-TEST(KernelRegistry, ListsTheReferenceFirstAndFindsEveryKernelByName) {
-  const auto kernels = availableKernels();
-  ASSERT_FALSE(kernels.empty());
-  EXPECT_STREQ(kernels[0].name, "reference");
-  EXPECT_EQ(kernels[0].kernel, &referenceKernel);
-  for (const KernelInfo& kernel : kernels) {
-    const KernelInfo* found = findKernel(kernel.name);
-    ASSERT_NE(found, nullptr) << kernel.name;
-    EXPECT_EQ(found->kernel, kernel.kernel) << kernel.name;
-    const std::string name = kernel.name;
-    if (name != "reference") {
-      // Each fast kernel comes with and without cycle detection.
-      const bool plain = name.ends_with("-nocycle");
-      EXPECT_EQ(kernel.detectsCycles, !plain) << name;
-      const std::string partner = plain ? name.substr(0, name.size() - 8) : name + "-nocycle";
-      EXPECT_NE(findKernel(partner), nullptr) << partner;
+TEST(KernelRegistry, ListsTheReferenceFirstThenEveryTargetWithAndWithoutCycles) {
+  const auto compiled = compiledKernels();
+  const auto targets = compiledTargets();
+  ASSERT_EQ(compiled.size(), 1 + 2 * targets.size());
+  EXPECT_STREQ(compiled[0].name, "reference");
+  EXPECT_EQ(compiled[0].kernel, &referenceKernel);
+  // From the portable target up to the best one.
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const TargetKernels& target = targets[targets.size() - 1 - i];
+    const KernelInfo& plain = compiled[1 + 2 * i];
+    const KernelInfo& nocycle = compiled[2 + 2 * i];
+    EXPECT_STREQ(plain.name, targetName(target.target));
+    EXPECT_EQ(std::string(nocycle.name), std::string(plain.name) + "-nocycle");
+    EXPECT_EQ(plain.kernel, target.withCycles);
+    EXPECT_EQ(nocycle.kernel, target.withoutCycles);
+    EXPECT_TRUE(plain.detectsCycles);
+    EXPECT_FALSE(nocycle.detectsCycles);
+    const bool runs = (supportedTargets() & target.target) != 0;
+    EXPECT_EQ(plain.lacking == nullptr, runs) << plain.name;
+    EXPECT_EQ(findKernel(plain.name) != nullptr, runs) << plain.name;
+    if (runs) {
+      EXPECT_EQ(findKernel(nocycle.name)->kernel, target.withoutCycles) << nocycle.name;
     }
   }
+  EXPECT_STREQ(targetName(targets.back().target), "scalar");
+  // "auto" is the best target the processor runs, with cycle detection.
+  const auto runnable = std::find_if(targets.begin(), targets.end(),
+                                     [](const TargetKernels& t) { return (supportedTargets() & t.target) != 0; });
+  ASSERT_NE(runnable, targets.end());
   ASSERT_NE(findKernel("auto"), nullptr);
-  EXPECT_EQ(findKernel("auto")->kernel, bestKernel());
-  EXPECT_TRUE(findKernel("auto")->detectsCycles);
+  EXPECT_EQ(findKernel("auto")->kernel, runnable->withCycles);
+  EXPECT_EQ(bestKernel(), runnable->withCycles);
+  EXPECT_EQ(findKernel("reference")->kernel, &referenceKernel);
   EXPECT_EQ(findKernel("no such kernel"), nullptr);
   EXPECT_EQ(findKernel(""), nullptr);
 }
+
+// On a processor with only the portable target, every other kernel is listed with what
+// the processor lacks.
+TEST(KernelRegistry, NamesWhatAProcessorLacks) {
+  const auto targets = compiledTargets();
+  const std::vector<KernelInfo> kernels = kernelsFor(targets.back().target);
+  ASSERT_EQ(kernels.size(), 1 + 2 * targets.size());
+  for (const KernelInfo& kernel : kernels) {
+    const std::string name = kernel.name;
+    const bool portable = name == "reference" || name.starts_with("scalar");
+    EXPECT_EQ(kernel.lacking == nullptr, portable) << name;
+  }
+  for (const TargetKernels& target : targets) {
+    if (std::string_view(targetName(target.target)) == "avx512") {
+      EXPECT_STREQ(kernelsFor(0)[kernels.size() - 2].lacking, "AVX-512 (F, VL, DQ, BW)");
+    }
+  }
+}
+
+APFEL_FOR_EVERY_TARGET(FastKernels);
+APFEL_FOR_EVERY_TARGET(LaneEngine);
 
 }  // namespace
 }  // namespace apfel

@@ -18,6 +18,7 @@
 #include "fractal/renderer.h"
 #include "fractal/view.h"
 #include "platform/scripted/scripted_services.h"
+#include "tests/unit/per_target.h"
 #include "zoom/zoom_phase.h"
 
 namespace apfel {
@@ -43,12 +44,15 @@ struct NamedKernel {
   Kernel kernel;
 };
 
-// The fastest kernel, given at most `most` rows a call, so that it returns fewer than asked.
+// The kernel under test, given at most `most` rows a call, so that it returns fewer than
+// asked.
+Kernel underTest = nullptr;
+
 template <std::size_t most>
 int rowsAtMost(const RowsRequest& request, std::span<int16_t> counts) {
   RowsRequest rows = request;
   rows.rowsIm = request.rowsIm.first(std::min(request.rowsIm.size(), most));
-  return bestKernel()(rows, counts);
+  return underTest(rows, counts);
 }
 
 // Checks that the pixels come strictly in order, from the top and left to right.
@@ -60,7 +64,9 @@ class InOrderServices : public ScriptedServices {
   }
 };
 
-TEST(PictureThreads, DrawWhatRenderPictureDrawsForAnyThreadCount) {
+class PictureThreadsWith : public PerTarget {};
+
+TEST_P(PictureThreadsWith, DrawWhatRenderPictureDrawsForAnyThreadCount) {
   const struct {
     const char* name;
     View view;
@@ -82,10 +88,11 @@ TEST(PictureThreads, DrawWhatRenderPictureDrawsForAnyThreadCount) {
   }
   const auto actual = std::make_unique<InOrderServices>();
   actual->setGraphicsMode();
+  underTest = target().withCycles;
   const NamedKernel kernels[] = {
-      {"auto", bestKernel()},
-      {"auto, one row a call", rowsAtMost<1>},
-      {"auto, 5 rows a call at most", rowsAtMost<5>},
+      {"all rows a call", underTest},
+      {"one row a call", rowsAtMost<1>},
+      {"5 rows a call at most", rowsAtMost<5>},
   };
   for (const NamedKernel& kernel : kernels) {
     for (int threadCount : {1, 2, 7, 1000}) {
@@ -274,6 +281,8 @@ TEST(PictureThreads, AnEndWhilePlottingStopsTheThreads) {
     EXPECT_TRUE(std::ranges::equal(services->screen.pixels(), expected->screen.pixels()));
   }
 }
+
+APFEL_FOR_EVERY_TARGET(PictureThreadsWith);
 
 }  // namespace
 }  // namespace apfel
