@@ -41,7 +41,7 @@ class ScaledJob final : public WorkerThreads::Task {
       const int end = std::min(first + kBatchRows, rows_);
       try {
         for (int row = first; row < end; ++row) {
-          rowsIm[static_cast<std::size_t>(row - first)] = scaledRowImaginary(scaled_, row);
+          rowsIm[static_cast<std::size_t>(row - first)] = rowImaginary(scaled_, row);
         }
         for (int row = first; row < end;) {
           if (stopped_.load(std::memory_order_relaxed)) return;
@@ -147,16 +147,6 @@ class ScaledJob final : public WorkerThreads::Task {
 };
 
 }  // namespace
-
-View scaledView(const View& view, int scale) {
-  View scaled = view;
-  scaled.step = storeRounded((static_cast<long double>(view.xMax) - view.xMin) / (640.0L * scale));
-  return scaled;
-}
-
-float scaledRowImaginary(const View& scaled, int32_t row) {
-  return storeRounded(static_cast<long double>(scaled.yMax) - static_cast<long double>(row) * scaled.step);
-}
 
 View renderScaled(const View& view, const Complex& z0, int16_t depth, int scale, Kernel kernel, int threads,
                   const RowWriter& write, std::atomic<int>* rowsDone) {
