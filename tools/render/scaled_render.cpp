@@ -27,7 +27,8 @@ class ScaledJob final : public WorkerThreads::Task {
  public:
   ScaledJob(const View& scaled, const Complex& z0, int16_t depth, int scale, Kernel kernel, int threads)
       : columns_(kColumns * scale), rows_(kRows * scale),
-        slots_(std::max(2 * kBatchRows * threads, kWindowBytes / columns_)), depth_(depth), kernel_(kernel), request_{z0, scaled.xMin, scaled.step, depth, columns_, {}}, scaled_(scaled),
+        slots_(std::max(2 * kBatchRows * threads, kWindowBytes / columns_)), depth_(depth), kernel_(kernel),
+        request_{z0, scaled.xMin, scaled.step, depth, columns_, {}}, scaled_(scaled),
         pixels_(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(columns_)),
         ready_(static_cast<std::size_t>(slots_), 0) {}
 
