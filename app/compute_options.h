@@ -27,8 +27,9 @@ inline constexpr int kExitUsage = 2;  // bad arguments
 // parses the command line and runs `check` on the parsed options (it throws a
 // CLI::ParseError for a bad combination). Returns kExitOk after --help, --version or
 // --kernel list (their text on out; the kernels one a line, the one "auto" picks marked
-// "  (auto)" and those the processor cannot run with what it lacks), kExitUsage for bad arguments (message and usage on
-// err), nullopt when the program is to run. Writes nothing to out or err in that case.
+// "  (auto)" and those the processor cannot run with what it lacks), kExitUsage for bad
+// arguments (message and usage on err), nullopt when the program is to run. Writes
+// nothing to out or err in that case.
 std::optional<int> parseProgramArguments(CLI::App& app, int argc, const char* const* argv, ComputeOptions& options,
                                          std::ostream& out, std::ostream& err,
                                          const std::function<void()>& check = {});

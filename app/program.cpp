@@ -60,7 +60,7 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureT
 }
 
 int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
-                PictureObserver* observer) {
+             PictureObserver* observer) {
   try {
     runProgram(services, state, kernel, threads, observer);
   } catch (const ProgramExit&) {

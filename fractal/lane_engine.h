@@ -50,9 +50,8 @@ struct LaneBlock {
   int32_t depth = 0;
   int32_t detectCycles = 0;
   // In: lanes are in use from 0 up to 4 * quads - 1 (1 quad up to the block's lanes); a
-  // block computes those
-  // (and at most the rest of its last vector), so a row's last pixels do not wait for idle
-  // lanes. Idle lanes hold NaN and fail every test.
+  // block computes those (and at most the rest of its last vector), so a row's last pixels
+  // do not wait for idle lanes. Idle lanes hold NaN and fail every test.
   int32_t quads = 1;
   // In: the steps of this block: kSteps, or kTailSteps when at most kTailQuads are in use.
   int32_t steps = kSteps;

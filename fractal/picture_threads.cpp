@@ -24,7 +24,7 @@ class PictureJob final : public WorkerThreads::Task {
     // computed.
     for (int row = 0; row < kRows; ++row) {
       try {
-        rowsIm_[static_cast<std::size_t>(row)] = rowImaginary(view, static_cast<int16_t>(row));
+        rowsIm_[static_cast<std::size_t>(row)] = rowImaginary(view, row);
       } catch (...) {
         badRow_ = row;
         badRowError_ = std::current_exception();

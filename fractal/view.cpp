@@ -19,11 +19,15 @@ View firstView(const Complex& t) {
   return view;
 }
 
-void deriveStep(View& view) {
-  view.step = storeRounded((static_cast<long double>(view.xMax) - view.xMin) / 640.0L);
+void deriveStep(View& view) { view = scaledView(view, 1); }
+
+View scaledView(const View& view, int scale) {
+  View scaled = view;
+  scaled.step = storeRounded((static_cast<long double>(view.xMax) - view.xMin) / (640.0L * scale));
+  return scaled;
 }
 
-float rowImaginary(const View& view, int16_t row) {
+float rowImaginary(const View& view, int32_t row) {
   return storeRounded(static_cast<long double>(view.yMax) - static_cast<long double>(row) * view.step);
 }
 

@@ -23,7 +23,11 @@ View firstView(const Complex& t);
 // step = (xMax - xMin) / 640, rounded once to binary32 and stored in the view.
 void deriveStep(View& view);
 
-// c.im of a row: yMax - row * step, rounded once to binary32.
-float rowImaginary(const View& view, int16_t row);
+// The same window at 640 * scale x 480 * scale pixels: step = (xMax - xMin) / (640 *
+// scale), rounded once to binary32; the rest of the view as given.
+View scaledView(const View& view, int scale);
+
+// c.im of a row (of a picture at any scale): yMax - row * step, rounded once to binary32.
+float rowImaginary(const View& view, int32_t row);
 
 }  // namespace apfel

@@ -141,12 +141,8 @@ class RawFile final : public PictureFile {
   AtomicFile file_;
 };
 
-struct ReadText {
-  std::vector<TextChunk> chunks;
-};
-
 // Reads the chunks before the image data; false when the library gives up on the file.
-bool readTextChunks(std::FILE* file, PngFailure& failure, ReadText& result) {
+bool readTextChunks(std::FILE* file, PngFailure& failure, std::vector<TextChunk>& chunks) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -160,7 +156,7 @@ bool readTextChunks(std::FILE* file, PngFailure& failure, ReadText& result) {
   int count = 0;
   png_get_text(png, info, &text, &count);
   for (int i = 0; i < count; ++i) {
-    result.chunks.push_back(TextChunk{text[i].key, std::string(text[i].text, text[i].text_length)});
+    chunks.push_back(TextChunk{text[i].key, std::string(text[i].text, text[i].text_length)});
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
@@ -191,11 +187,11 @@ std::vector<TextChunk> readPngText(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) throw OutputError("cannot read " + path.string() + ": " + std::strerror(errno));
   PngFailure failure;
-  ReadText result;
-  const bool read = readTextChunks(file, failure, result);
+  std::vector<TextChunk> chunks;
+  const bool read = readTextChunks(file, failure, chunks);
   std::fclose(file);
   if (!read) throw OutputError(path.string() + " is no intact PNG file: " + failure.message.data());
-  return std::move(result.chunks);
+  return chunks;
 }
 
 }  // namespace apfel

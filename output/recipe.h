@@ -36,13 +36,14 @@ inline constexpr int kMaxScale = 16;
 // The key of the chunk that holds the recipe's arguments.
 inline constexpr char kRecipeKey[] = "apfel";
 
-// "--depth D --z0 RE,IM --zoom X1,Y1,X2,Y2 ... [--scale N]" (the scale when it is not 1): each part of z0 with the fewest
-// decimal digits that read back through the dialogue's parser to the same binary32 value.
+// "--depth D --z0 RE,IM --zoom X1,Y1,X2,Y2 ... [--scale N]" (the scale when it is not 1):
+// each part of z0 with the fewest decimal digits that read back through the dialogue's
+// parser to the same binary32 value.
 std::string recipeArguments(const Recipe& recipe);
 
 // Reads what recipeArguments writes: "--depth" and "--z0" once each, then any number of
-// "--zoom" and at most one "--scale" at the end, words separated by single blanks, each value in the syntax of its option.
-// Throws std::invalid_argument naming the fault.
+// "--zoom" and at most one "--scale" at the end, words separated by single blanks, each
+// value in the syntax of its option. Throws std::invalid_argument naming the fault.
 Recipe parseRecipeArguments(std::string_view text);
 
 // A whole number as the tool's options take it: an optional sign, then decimal digits

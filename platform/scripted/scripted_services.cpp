@@ -32,7 +32,6 @@ class ScriptedDialogue : public DialogueIo {
     return Status::EndOfInput;
   }
 
-
  private:
   ScriptedServices& services_;
 };

@@ -25,6 +25,7 @@
 #include "apfel_version.h"
 #include "platform/palette.h"
 #include "tests/support/png_reading.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -83,13 +84,8 @@ bool writeForeignPng(std::FILE* file, const std::vector<std::pair<std::string, s
 class RenderTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "apfel-render-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    ASSERT_FALSE(folder_.path().empty());
+    dir_ = folder_.path();
   }
 
   fs::path file(const char* name) const { return dir_ / name; }
@@ -139,16 +135,9 @@ class RenderTool : public ::testing::Test {
 
   RunResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
-  // The names in the test's folder, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) result.push_back(entry.path().filename());
-    std::sort(result.begin(), result.end());
-    return result;
-  }
-
   // Words put before the tool's path: a program that starts it.
   std::vector<std::string> wrapper;
+  apfel::testing::TempFolder folder_{"apfel-render-test"};
   fs::path dir_;
 };
 
@@ -622,12 +611,12 @@ TEST_F(RenderTool, FailedExportLeavesThePreviousFileUntouched) {
     EXPECT_NE(failed.err.find("cannot write " + target.string()), std::string::npos) << failed.err;
     EXPECT_EQ(failed.out, "");
     EXPECT_TRUE(readFile(target) == before) << "the earlier file is changed";
-    EXPECT_EQ(names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
     wrapper.clear();
     // Without the limit the same run replaces it.
     ASSERT_EQ(run({"--depth", "60", "--z0", "0,0", option, target.string()}).status, 0);
     EXPECT_FALSE(readFile(target) == before);
-    EXPECT_EQ(names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
     fs::remove(target);
   }
 }

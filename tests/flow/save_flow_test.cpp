@@ -2,10 +2,8 @@
 // as the picture left it and the recipe that renders it again bit for bit; names that
 // exist are skipped; a save that fails leaves nothing behind and the run goes on.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include "output/recipe.h"
 #include "platform/scripted/scripted_services.h"
 #include "tests/support/png_reading.h"
+#include "tests/support/temp_folder.h"
 #include "platform/headless/headless_services.h"
 #include "tools/render/render_job.h"
 #include "tools/render/render_options.h"
@@ -48,13 +47,8 @@ class RecordingObserver : public PictureObserver {
 class SaveFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "apfel-save-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    ASSERT_FALSE(folder_.path().empty());
+    dir_ = folder_.path();
   }
 
   // Three pictures: a drag, a click on one pixel, then Esc in the first corner.
@@ -65,13 +59,6 @@ class SaveFlow : public ::testing::Test {
                         {320, 240, true}, {320, 240, false},                   // 3-4
                         {10, 10, false}};
     services.keysAtPoll = {{5, KeyString::character(kEsc)}};
-  }
-
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) result.push_back(entry.path().filename());
-    std::sort(result.begin(), result.end());
-    return result;
   }
 
   // The picture apfel-render renders from the PNG's recipe.
@@ -86,6 +73,7 @@ class SaveFlow : public ::testing::Test {
     return {services->screen.pixels().begin(), services->screen.pixels().end()};
   }
 
+  testing::TempFolder folder_{"apfel-save-test"};
   fs::path dir_;
 };
 
@@ -131,7 +119,7 @@ TEST_F(SaveFlow, NamesThatExistAreSkippedAndKept) {
     PictureSaver saver(dir_, services.screen);
     EXPECT_EQ(runApfel(services, state, referenceKernel, nullptr, &saver), 0);
   }  // the destructor writes what is still waiting
-  EXPECT_EQ(names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0002.png", "apfel-0003.png",
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0002.png", "apfel-0003.png",
                                                "apfel-0004.png", "apfel-0005.png"}));
   for (const char* name : {"apfel-0001.png", "apfel-0003.png"}) {
     std::ifstream file(dir_ / name);
@@ -148,7 +136,7 @@ TEST_F(SaveFlow, AFolderThatCannotBeWrittenIsRefusedAtOnce) {
     Screen screen;
     EXPECT_THROW(PictureSaver(folder, screen), OutputError);
   }
-  EXPECT_EQ(names(), std::vector<std::string>{"file"});
+  EXPECT_EQ(folder_.names(), std::vector<std::string>{"file"});
 }
 
 // Writes of the second picture fail part of the way (the file size limit, as a full
@@ -188,7 +176,7 @@ TEST_F(SaveFlow, AFailedSaveLeavesNothingAndTheRunGoesOn) {
   saver.wait();
   EXPECT_TRUE(services.ended);
   EXPECT_TRUE(services.transcript.ends_with("2. Ecke:\n[text]"));
-  EXPECT_EQ(names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0003.png"}));
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0003.png"}));
   const std::vector<std::string> failures = saver.failures();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0], "picture 2 not saved: cannot write " + (dir_ / "apfel-0002.png").string() + ": File too large");

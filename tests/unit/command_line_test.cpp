@@ -1,7 +1,6 @@
 // The viewer's command line: what each option sets, what ends the viewer at once, and
 // that every bad form is refused with the usage and status 2.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "apfel_version.h"
 #include "app/command_line.h"
+#include "tests/support/temp_folder.h"
 
 namespace apfel {
 namespace {
@@ -125,9 +125,9 @@ TEST(ViewerCommandLine, BadArgumentsGetTheUsageAndStatus2) {
 // --save takes a folder it can write to, creating it (and those above it) when missing,
 // before the dialogue; any other folder is a bad argument.
 TEST(ViewerCommandLine, SaveNeedsAFolderThatCanBeWritten) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "apfel-save-option-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
+  const testing::TempFolder temp("apfel-save-option");
+  ASSERT_FALSE(temp.path().empty());
+  const std::filesystem::path& dir = temp.path();
   const std::string missing = (dir / "new" / "pictures").string();
   const Parsed parsed = parse({"--save", missing, "--threads", "2"});
   EXPECT_FALSE(parsed.status.has_value()) << parsed.err;
@@ -145,7 +145,6 @@ TEST(ViewerCommandLine, SaveNeedsAFolderThatCanBeWritten) {
     EXPECT_NE(refused.err.find("--save"), std::string::npos) << refused.err;
   }
   EXPECT_EQ(parse({"--save"}).status, kExitUsage);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

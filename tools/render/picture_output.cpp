@@ -6,8 +6,7 @@ namespace apfel {
 
 OutputFiles::OutputFiles(const RenderOptions& options, uint32_t width, uint32_t height, const View& view) {
   if (!options.pngPath.empty()) {
-    const Recipe recipe{options.depth, options.z0, options.zooms, options.scale};
-    files_.push_back(createPng(options.pngPath, width, height, recipeChunks(recipe, view)));
+    files_.push_back(createPng(options.pngPath, width, height, recipeChunks(options, view)));
   }
   if (!options.rawPath.empty()) files_.push_back(createRaw(options.rawPath));
 }

@@ -1,23 +1,18 @@
 // The command line of apfel-render.
 #pragma once
 
-#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/compute_options.h"
-#include "fractal/complex.h"
 #include "output/recipe.h"
 
 namespace apfel {
 
-struct RenderOptions : ComputeOptions {
-  int16_t depth = 0;
-  Complex z0;
-  std::vector<ZoomFrame> zooms;  // applied in order, one picture after each
-  int scale = 1;  // the last picture at 640 * scale x 480 * scale pixels, 1..kMaxScale
+// The recipe: depth, z0, the zooms (applied in order, one picture after each) and the
+// scale of the last picture (640 * scale x 480 * scale pixels, 1..kMaxScale).
+struct RenderOptions : ComputeOptions, Recipe {
   bool streamed = false;  // the last picture rendered by renderScaled (--scale given)
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written

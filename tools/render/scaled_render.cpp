@@ -4,10 +4,10 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "fractal/renderer.h"
+#include "fractal/worker_threads.h"
 
 namespace apfel {
 
@@ -23,15 +23,17 @@ constexpr int kWindowBytes = 4 << 20;
 // The window of rows in flight: row r lives in slot r % slots_ from the moment a worker
 // takes it until the writer has handed it over. Rows are taken in order and handed over
 // in order, so a worker waits for its slots only behind rows that are already taken.
-class ScaledJob {
+class ScaledJob final : public WorkerThreads::Task {
  public:
   ScaledJob(const View& scaled, const Complex& z0, int16_t depth, int scale, Kernel kernel, int threads)
-      : columns_(kColumns * scale), rows_(kRows * scale), slots_(std::max(2 * kBatchRows * threads, kWindowBytes / columns_)), depth_(depth),
-        kernel_(kernel), request_{z0, scaled.xMin, scaled.step, depth, columns_, {}}, scaled_(scaled),
+      : columns_(kColumns * scale), rows_(kRows * scale),
+        slots_(std::max(2 * kBatchRows * threads, kWindowBytes / columns_)), depth_(depth), kernel_(kernel),
+        request_{z0, scaled.xMin, scaled.step, depth, columns_, {}}, scaled_(scaled),
         pixels_(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(columns_)),
         ready_(static_cast<std::size_t>(slots_), 0) {}
 
-  void work() {
+  // On each worker thread: takes rows until none is left or the job has stopped.
+  void run() noexcept override {
     std::vector<float> rowsIm(kBatchRows);
     std::vector<int16_t> counts(static_cast<std::size_t>(kBatchRows) * static_cast<std::size_t>(columns_));
     for (;;) {
@@ -40,7 +42,7 @@ class ScaledJob {
       const int end = std::min(first + kBatchRows, rows_);
       try {
         for (int row = first; row < end; ++row) {
-          rowsIm[static_cast<std::size_t>(row - first)] = scaledRowImaginary(scaled_, row);
+          rowsIm[static_cast<std::size_t>(row - first)] = rowImaginary(scaled_, row);
         }
         for (int row = first; row < end;) {
           if (stopped_.load(std::memory_order_relaxed)) return;
@@ -48,9 +50,10 @@ class ScaledJob {
           request.rowsIm = std::span(rowsIm).subspan(static_cast<std::size_t>(row - first),
                                                      static_cast<std::size_t>(end - row));
           const int completed = kernel_(request, counts);
-          for (int i = 0; i < completed; ++i) colour(row + i, std::span(counts).subspan(
-                                                                  static_cast<std::size_t>(i) * static_cast<std::size_t>(columns_),
-                                                                  static_cast<std::size_t>(columns_)));
+          const auto width = static_cast<std::size_t>(columns_);
+          for (int i = 0; i < completed; ++i) {
+            colour(row + i, std::span(counts).subspan(static_cast<std::size_t>(i) * width, width));
+          }
           row += completed;
         }
       } catch (...) {
@@ -85,8 +88,6 @@ class ScaledJob {
     }
   }
 
-  void stop() { fail(rows_, nullptr); }
-
   void throwFailure() const {
     if (error_) std::rethrow_exception(error_);
   }
@@ -115,7 +116,7 @@ class ScaledJob {
     changed_.notify_all();
   }
 
-  // Stops every thread; the exception of the lowest row is kept (none for a plain stop).
+  // Stops every thread; the exception of the lowest row is kept.
   void fail(int row, std::exception_ptr error) {
     {
       const std::lock_guard lock(mutex_);
@@ -148,30 +149,15 @@ class ScaledJob {
 
 }  // namespace
 
-View scaledView(const View& view, int scale) {
-  View scaled = view;
-  scaled.step = storeRounded((static_cast<long double>(view.xMax) - view.xMin) / (640.0L * scale));
-  return scaled;
-}
-
-float scaledRowImaginary(const View& scaled, int32_t row) {
-  return storeRounded(static_cast<long double>(scaled.yMax) - static_cast<long double>(row) * scaled.step);
-}
-
 View renderScaled(const View& view, const Complex& z0, int16_t depth, int scale, Kernel kernel, int threads,
                   const RowWriter& write, std::atomic<int>* rowsDone) {
   const View scaled = scaledView(view, scale);
-  const int workers = std::clamp(threads, 1, kRows);
-  ScaledJob job(scaled, z0, depth, scale, kernel, workers);
+  const int count = std::clamp(threads, 1, kRows);
+  ScaledJob job(scaled, z0, depth, scale, kernel, count);
   {
-    std::vector<std::jthread> threadsRunning;
-    threadsRunning.reserve(static_cast<std::size_t>(workers));
-    try {
-      for (int i = 0; i < workers; ++i) threadsRunning.emplace_back([&job] { job.work(); });
-    } catch (...) {
-      job.stop();
-      throw;
-    }
+    // Joined before the job goes; a thread that cannot be started leaves none running it.
+    WorkerThreads workers(count);
+    workers.start(job);
     job.writeRows(write, scale, rowsDone);
   }
   job.throwFailure();

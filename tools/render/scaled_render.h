@@ -14,18 +14,10 @@
 
 namespace apfel {
 
-// What a scaled picture shows: the window of `view` at 640 * scale x 480 * scale pixels.
-// step = (xMax - xMin) / (640 * scale), rounded once to binary32; the rest of the view as
-// given.
-View scaledView(const View& view, int scale);
-
-// c.im of a row of a scaled picture: yMax - row * step, rounded once to binary32.
-float scaledRowImaginary(const View& scaled, int32_t row);
-
 // Receives the rows of palette indices from the top, one call per row.
 using RowWriter = std::function<void(std::span<const uint8_t> row)>;
 
-// Computes the 480 * scale rows of the scaled picture of `view` (scale 1..16) with the
+// Computes the 480 * scale rows of scaledView(view, scale) (scale 1..16) with the
 // kernel on `threads` worker threads, each pixel's c formed as at scale 1 (c.re =
 // column * step + xMin, c.im = yMax - row * step) and coloured by pixelColour, and hands
 // them to `write` in order on the calling thread. At most a window of rows a few times
