@@ -25,7 +25,10 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     if (error) fail(error.value());
   }
   const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();
-  temporary_ = (folder / ("." + renamed_.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += renamed_.filename().string();
+  name += ".XXXXXX";
+  temporary_ = (folder / name).string();
   const int fd = mkostemp(temporary_.data(), O_CLOEXEC);
   if (fd < 0) fail(errno);
   // mkostemp creates the file readable by its owner only; a finished picture gets the
