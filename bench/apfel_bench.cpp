@@ -1,7 +1,7 @@
 // apfel-bench: the row kernels side by side on a fixed table of views, single-threaded.
-// The vector kernels compute whole pictures, row by row, (suffix "-rows16") 16 rows at a
-// time as the picture threads hand them out, and (suffix "-rows480") all rows in one
-// request, where only the picture's last pixels leave lanes idle; the reference and the
+// The vector kernels compute whole pictures, row by row, (suffix "-rows32") kBatchRows rows
+// at a time as the picture threads hand them out to one thread, and (suffix "-rows480")
+// all rows in one request, where only the picture's last pixels leave lanes idle; the reference and the
 // plain scalar kernels, which would take long, compute every n-th row. "iterations/s"
 // counts the escape counts computed per second, the work the reference does step by step
 // at a steady rate, so the ratio of two kernels' rates is the ratio of their times for the
@@ -77,7 +77,7 @@ std::vector<Contender> contenders() {
     const std::string ceiling = name == "reference" ? "" : ceilingName(name.substr(0, name.find('-')));
     list.push_back({name, kernel.kernel, 1, slow, ceiling});
     if (!slow) {
-      list.push_back({name + "-rows16", kernel.kernel, kBatchRows, false, ceiling});
+      list.push_back({name + "-rows" + std::to_string(kBatchRows), kernel.kernel, kBatchRows, false, ceiling});
       list.push_back({name + "-rows480", kernel.kernel, kRows, false, ceiling});
     }
   }
