@@ -1,6 +1,7 @@
 // Single-precision complex arithmetic with fixed rounding points: products are exact in
-// the 64-bit-significand working precision (long double), a sum or difference is
-// rounded there, and every store rounds once more to binary32, ties to even.
+// the 64-bit-significand working precision, a sum or difference is rounded there, and
+// every store rounds once more to binary32, ties to even. The working precision is
+// reached from binary64 alone (fractal/exact_round.h), the same on every processor.
 #pragma once
 
 namespace apfel {
@@ -11,10 +12,10 @@ struct Complex {
   friend bool operator==(const Complex&, const Complex&) = default;
 };
 
-// Rounds a working-precision value once to binary32 (to nearest, ties to even) for a
-// store. A result beyond the largest finite binary32 value throws FatalError
-// "Overflow"; underflow is silent (subnormal or zero).
-float storeRounded(long double value);
+// The store of a value already rounded to binary32: an infinity, which stands for a value
+// beyond the largest finite binary32 value, throws FatalError "Overflow" instead. Underflow
+// is silent (subnormal or zero).
+float storeRounded(float rounded);
 
 // r = a + b. r may be a or b.
 void complexAdd(const Complex& a, const Complex& b, Complex& r);

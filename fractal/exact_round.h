@@ -1,7 +1,11 @@
-// Exact binary32 results from binary64 arithmetic. The picture is defined by sums rounded
-// first to a 64-bit significand and then to binary32; binary64 reaches the same result
-// except when its own rounding lands exactly on a binary32 midpoint, and these helpers
-// settle that case with the exact rounding error.
+// Exact binary32 results from binary64 arithmetic. The picture is defined by sums,
+// differences and quotients formed with a 64-bit significand and then rounded to binary32,
+// both to nearest with ties to even. A product of two binary32 values, or of a binary32
+// value and a pixel index below 2^29, is exact in binary64. A binary64 sum reaches the same
+// binary32 result except when its own rounding lands exactly on a binary32 midpoint: every
+// binary32 midpoint is representable with 53 and with 64 bits, so both roundings keep the
+// exact sum on the same side of every midpoint, and they can part only where the binary64
+// one meets a midpoint. These helpers settle that case with the exact rounding error.
 #pragma once
 
 #include <bit>
@@ -35,15 +39,9 @@ inline bool isBinary32Midpoint(double x) {
   return static_cast<double>(whole) == scaled && (whole & 1) == 1;
 }
 
-// a - b for binary64 values a and b (products of binary32 values, so far from the binary64
-// range limits), rounded to a 64-bit significand and then to binary32, both to nearest
-// with ties to even. Beyond the binary32 range the result is an infinity.
-inline float roundedDifference(double a, double b) {
-  const double hi = a - b;
-  if (!isBinary32Midpoint(hi)) return static_cast<float>(hi);
-  // TwoSum: a - b = hi + lo exactly.
-  const double bVirtual = hi - a;
-  const double lo = (a - (hi - bVirtual)) + (-b - bVirtual);
+// The binary32 rounding of the 64-bit-significand rounding of hi + lo, for a binary32
+// midpoint hi and the exact rounding error lo of a binary64 sum.
+inline float settleMidpoint(double hi, double lo) {
   if (lo == 0.0) return static_cast<float>(hi);
   // A midpoint has at most 25 significant bits, so in the 64-bit significand it is even:
   // the 64-bit rounding returns hi when lo is at most half a 64-bit unit away (ties
@@ -59,6 +57,29 @@ inline float roundedDifference(double a, double b) {
   if ((lo > 0.0) == evenIsAbove) return even;
   return std::nextafter(even, lo > 0.0 ? INFINITY : -INFINITY);
 }
+
+// The exact rounding error of hi = a + b in binary64 (TwoSum): a + b = hi + error.
+inline double sumError(double a, double b, double hi) {
+  const double bVirtual = hi - a;
+  return (a - (hi - bVirtual)) + (b - bVirtual);
+}
+
+// a + b for binary64 values a and b whose sum lies far inside the binary64 range (sums of
+// products of binary32 values), rounded to a 64-bit significand and then to binary32, both
+// to nearest with ties to even. Beyond the binary32 range the result is an infinity.
+inline float roundedSum(double a, double b) {
+  const double hi = a + b;
+  if (!isBinary32Midpoint(hi)) return static_cast<float>(hi);
+  return settleMidpoint(hi, sumError(a, b, hi));
+}
+
+// a - b, rounded as roundedSum does (the negation is exact).
+inline float roundedDifference(double a, double b) { return roundedSum(a, -b); }
+
+// (a - b) / divisor for binary32 a and b and a divisor of at least 1: the difference rounded
+// to a 64-bit significand, the quotient of that again, and the result to binary32, each to
+// nearest with ties to even (an infinity cannot arise).
+float roundedQuotient(float a, float b, int32_t divisor);
 
 // zr^2 - zi^2 as complexMul(z, z, t) stores it in t.re.
 inline float squareReal(float zr, float zi) {

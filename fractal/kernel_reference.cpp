@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "fractal/exact_round.h"
+
 namespace apfel {
 
 int16_t escapeCount(const Complex& z0, const Complex& c, int16_t depth) {
@@ -21,8 +23,8 @@ int16_t escapeCount(const Complex& z0, const Complex& c, int16_t depth) {
 }
 
 float columnReal(const RowsRequest& request, int32_t column) {
-  // A column below 2^14 times a binary32 step is exact in the working precision.
-  return storeRounded(static_cast<long double>(column) * request.step + request.xMin);
+  // A column below 2^29 times a binary32 step is exact in binary64.
+  return storeRounded(roundedSum(static_cast<double>(column) * request.step, request.xMin));
 }
 
 int referenceKernel(const RowsRequest& request, std::span<int16_t> counts) {

@@ -1,5 +1,8 @@
 #include "fractal/view.h"
 
+#include "fractal/exact_round.h"
+#include "platform/dimensions.h"
+
 namespace apfel {
 
 namespace {
@@ -13,9 +16,9 @@ constexpr float kBaseYMax = 2.1f;
 
 View firstView(const Complex& t) {
   View view;
-  view.xMin = storeRounded(static_cast<long double>(kBaseXMin) - t.re);
-  view.xMax = storeRounded(static_cast<long double>(kBaseXMax) - t.re);
-  view.yMax = storeRounded(static_cast<long double>(kBaseYMax) - t.im);
+  view.xMin = storeRounded(roundedDifference(kBaseXMin, t.re));
+  view.xMax = storeRounded(roundedDifference(kBaseXMax, t.re));
+  view.yMax = storeRounded(roundedDifference(kBaseYMax, t.im));
   return view;
 }
 
@@ -23,12 +26,13 @@ void deriveStep(View& view) { view = scaledView(view, 1); }
 
 View scaledView(const View& view, int scale) {
   View scaled = view;
-  scaled.step = storeRounded((static_cast<long double>(view.xMax) - view.xMin) / (640.0L * scale));
+  scaled.step = storeRounded(roundedQuotient(view.xMax, view.xMin, kScreenWidth * scale));
   return scaled;
 }
 
 float rowImaginary(const View& view, int32_t row) {
-  return storeRounded(static_cast<long double>(view.yMax) - static_cast<long double>(row) * view.step);
+  // A row below 2^29 times a binary32 step is exact in binary64.
+  return storeRounded(roundedDifference(view.yMax, static_cast<double>(row) * view.step));
 }
 
 }  // namespace apfel

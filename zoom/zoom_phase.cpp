@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fractal/complex.h"
+#include "fractal/exact_round.h"
 
 namespace apfel {
 
@@ -97,13 +98,13 @@ void zoomView(View& view, int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
 }
 
 void updateView(View& view, int16_t x1, int16_t y1, int16_t x2) {
-  // Each integer enters the working precision exactly; the product is exact there, the
-  // sum or difference rounds to 64 bits, and the store rounds once more to binary32.
+  // Each 16-bit integer times the binary32 step is exact in binary64; the sum or difference
+  // rounds to 64 bits, and the store rounds once more to binary32.
   const auto right = static_cast<int16_t>(x2 + 1);
-  const long double step = view.step;
-  view.xMax = storeRounded(static_cast<long double>(right) * step + view.xMin);
-  view.xMin = storeRounded(static_cast<long double>(x1) * step + view.xMin);
-  view.yMax = storeRounded(view.yMax - static_cast<long double>(y1) * step);
+  const double step = view.step;
+  view.xMax = storeRounded(roundedSum(right * step, view.xMin));
+  view.xMin = storeRounded(roundedSum(x1 * step, view.xMin));
+  view.yMax = storeRounded(roundedDifference(view.yMax, y1 * step));
 }
 
 }  // namespace apfel

@@ -26,6 +26,7 @@
 #include "platform/palette.h"
 #include "tests/support/png_reading.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/x87_oracle.h"
 
 extern char** environ;
 
@@ -764,26 +765,26 @@ TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
 }
 
 // The pixel rule evaluated on its own, apart from the program's code: every stored value
-// rounded once to binary32 from the 64-bit-significand working precision.
+// rounded once to binary32 from the 64-bit-significand working precision of the x87 format.
 struct PixelRule {
   float xMin, xMax, yMax;
   int scale;
   float step() const {
-    return static_cast<float>((static_cast<long double>(xMax) - xMin) / (640.0L * scale));
+    return static_cast<float>((static_cast<apfel::x87::Wide>(xMax) - xMin) / (apfel::x87::Wide{640} * scale));
   }
   int colour(float z0re, float z0im, int depth, long column, long row) const {
-    const long double s = step();
-    const float cRe = static_cast<float>(static_cast<long double>(column) * s + xMin);
-    const float cIm = static_cast<float>(yMax - static_cast<long double>(row) * s);
+    const apfel::x87::Wide s = step();
+    const float cRe = static_cast<float>(static_cast<apfel::x87::Wide>(column) * s + xMin);
+    const float cIm = static_cast<float>(yMax - static_cast<apfel::x87::Wide>(row) * s);
     float re = z0re, im = z0im;
     int iter = 0;
     for (;;) {
-      const float e = static_cast<float>(static_cast<long double>(re) * re + static_cast<long double>(im) * im);
+      const float e = static_cast<float>(static_cast<apfel::x87::Wide>(re) * re + static_cast<apfel::x87::Wide>(im) * im);
       if (!(iter < depth && e < 4.0f)) break;
-      const float tRe = static_cast<float>(static_cast<long double>(re) * re - static_cast<long double>(im) * im);
-      const float tIm = static_cast<float>(static_cast<long double>(re) * im + static_cast<long double>(im) * re);
-      re = static_cast<float>(static_cast<long double>(tRe) + cRe);
-      im = static_cast<float>(static_cast<long double>(tIm) + cIm);
+      const float tRe = static_cast<float>(static_cast<apfel::x87::Wide>(re) * re - static_cast<apfel::x87::Wide>(im) * im);
+      const float tIm = static_cast<float>(static_cast<apfel::x87::Wide>(re) * im + static_cast<apfel::x87::Wide>(im) * re);
+      re = static_cast<float>(static_cast<apfel::x87::Wide>(tRe) + cRe);
+      im = static_cast<float>(static_cast<apfel::x87::Wide>(tIm) + cIm);
       ++iter;
     }
     return iter == depth ? 0 : iter % 15 + 1;
@@ -816,6 +817,7 @@ TEST_F(RenderTool, ScaleOneIsThePictureWithoutScale) {
 // step as at scale 1. Every kernel and thread count gives the same bytes; the PNG carries
 // the scale in its recipe, and --from renders it again.
 TEST_F(RenderTool, ScaledPicturesFollowThePixelRule) {
+  SKIP_WITHOUT_X87_ORACLE();
   struct Case {
     int scale;
     std::vector<std::string> picture;

@@ -72,8 +72,8 @@ TEST(Overflow, AStoreBeyondTheBinary32RangeIsFatal) {
     EXPECT_STREQ(error.what(), "Overflow");
   }
   // Just below the rounding boundary the largest finite value is stored.
-  EXPECT_EQ(storeRounded(0x1.fffffefp127L), 0x1.fffffep127f);
-  EXPECT_THROW(storeRounded(0x1.ffffffp127L), FatalError);
+  EXPECT_EQ(absSquared({0x1.fffffep63f, 0x1p52f}), 0x1.fffffep127f);
+  EXPECT_THROW(absSquared({0x1.fffffep63f, 0x1.8p52f}), FatalError);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fractal/complex.h"
+#include "fractal/exact_round.h"
 #include "fractal/kernel.h"
 #include "fractal/kernel_registry.h"
 #include "fractal/lane_engine.h"
@@ -269,7 +270,8 @@ TEST_P(FastKernels, ComputeRowsOfAnyWidth) {
       ASSERT_EQ(referenceKernel(request, std::span(expected).subspan(r * static_cast<std::size_t>(c.columns))), 1);
     }
     // The last column's point, from the product without a 16-bit column.
-    const Complex last{storeRounded(static_cast<long double>(c.columns - 1) * request.step + request.xMin), rowsIm[0]};
+    const Complex last{storeRounded(roundedSum(static_cast<double>(c.columns - 1) * request.step, request.xMin)),
+                       rowsIm[0]};
     EXPECT_EQ(expected[static_cast<std::size_t>(c.columns) - 1], escapeCount({}, last, c.depth)) << c.name;
     request.rowsIm = rowsIm;
     for (const NamedKernel& kernel : kernelsOf(target())) {

@@ -10,22 +10,15 @@
 #include "fractal/complex.h"
 #include "fractal/exact_round.h"
 #include "tests/unit/midpoint_squares.h"
+#include "tests/support/x87_oracle.h"
 
 namespace apfel {
 namespace {
 
-// a - b rounded as the picture's arithmetic does it: once to the 64-bit significand, once
-// to binary32 (an infinity beyond the range).
-float reference(double a, double b) { return static_cast<float>(static_cast<long double>(a) - b); }
+using x87::sameBits;
 
-Complex referenceSquare(float zr, float zi) {
-  const Complex z{zr, zi};
-  Complex t;
-  complexMul(z, z, t);
-  return t;
-}
-
-bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+// z^2 in the x87 extended format.
+Complex referenceSquare(float zr, float zi) { return x87::mul({zr, zi}, {zr, zi}); }
 
 TEST(RoundedDifference, SettlesBinary32MidpointsLikeThe64BitRounding) {
   const double m1 = 0x1.000001p+0;  // between 1 (even) and 1 + 2^-23; half a 64-bit unit is 2^-64
@@ -72,7 +65,7 @@ TEST(RoundedDifference, SettlesBinary32MidpointsLikeThe64BitRounding) {
       {"negative 2^-150 pushed down", -0x1p-150, 0x1p-212, -0x1p-149f},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(sameBits(reference(c.a, c.b), c.expected)) << c.name << ": the table is wrong";
+    if (x87::kAvailable) ASSERT_TRUE(sameBits(x87::sum(c.a, -c.b), c.expected)) << c.name << ": the table is wrong";
     EXPECT_TRUE(sameBits(roundedDifference(c.a, c.b), c.expected))
         << c.name << ": " << std::hexfloat << roundedDifference(c.a, c.b);
   }
@@ -84,13 +77,16 @@ TEST(SquareReal, FixtureWhereBinary64AloneIsWrong) {
   const double binary64 = static_cast<double>(zr) * zr - static_cast<double>(zi) * zi;
   ASSERT_EQ(static_cast<float>(binary64), 0x1.f7b0cp-3f);
   EXPECT_EQ(squareReal(zr, zi), 0x1.f7b0c2p-3f);
-  EXPECT_EQ(referenceSquare(zr, zi).re, 0x1.f7b0c2p-3f);
+  Complex t;
+  complexMul({zr, zi}, {zr, zi}, t);
+  EXPECT_EQ(t.re, 0x1.f7b0c2p-3f);
 }
 
 // Squares whose binary64 difference is a binary32 midpoint while the exact difference is
 // not. (In the subnormal range such squares are too rare to construct this way; the table
 // above covers its midpoints.)
-TEST(SquareReal, MatchesTheReferenceOnConstructedMidpoints) {
+TEST(SquareReal, MatchesTheX87FormatOnConstructedMidpoints) {
+  SKIP_WITHOUT_X87_ORACLE();
   const std::vector<MidpointSquare> cases = midpointSquares(0, 100000, 20240611);
   ASSERT_GT(cases.size(), 150u);
   int wrong = 0;
@@ -106,7 +102,8 @@ TEST(SquareReal, MatchesTheReferenceOnConstructedMidpoints) {
 }
 
 // A bounded sweep over random binary32 parts of all magnitudes that matter, signs included.
-TEST(KernelArithmetic, MatchesTheReferenceOnARandomSweep) {
+TEST(KernelArithmetic, MatchesTheX87FormatOnARandomSweep) {
+  SKIP_WITHOUT_X87_ORACLE();
   std::mt19937_64 random(7);
   std::uniform_int_distribution<uint32_t> mantissa(0, (1u << 23) - 1);
   std::uniform_int_distribution<int> exponent(-160, 3);
@@ -121,7 +118,7 @@ TEST(KernelArithmetic, MatchesTheReferenceOnARandomSweep) {
     const Complex t = referenceSquare(zr, zi);
     ASSERT_TRUE(sameBits(squareReal(zr, zi), t.re)) << std::hexfloat << zr << ", " << zi;
     ASSERT_TRUE(sameBits(squareImaginary(zr, zi), t.im)) << std::hexfloat << zr << ", " << zi;
-    ASSERT_EQ(belowFour(zr, zi), absSquared({zr, zi}) < 4.0f) << std::hexfloat << zr << ", " << zi;
+    ASSERT_EQ(belowFour(zr, zi), x87::absSquared({zr, zi}) < 4.0f) << std::hexfloat << zr << ", " << zi;
   }
 }
 
