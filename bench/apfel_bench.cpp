@@ -62,7 +62,7 @@ std::vector<BenchView> views() {
 struct Contender {
   std::string name;
   Kernel kernel;
-  std::size_t rowsPerCall;  // 1, kBatchRows or kRows
+  int rowsPerCall;          // 1, batchRows of one thread or kRows
   bool slow;                // computes a subset of rows only
   std::string ceiling;      // the binary32 kernel of the same target, if any
 };
@@ -77,7 +77,8 @@ std::vector<Contender> contenders() {
     const std::string ceiling = name == "reference" ? "" : ceilingName(name.substr(0, name.find('-')));
     list.push_back({name, kernel.kernel, 1, slow, ceiling});
     if (!slow) {
-      list.push_back({name + "-rows" + std::to_string(kBatchRows), kernel.kernel, kBatchRows, false, ceiling});
+      const int batch = batchRows(kColumns, 1, kRows);
+      list.push_back({name + "-rows" + std::to_string(batch), kernel.kernel, batch, false, ceiling});
       list.push_back({name + "-rows480", kernel.kernel, kRows, false, ceiling});
     }
   }
@@ -91,17 +92,19 @@ std::vector<Contender> contenders() {
 }
 
 void runView(benchmark::State& state, const BenchView& bench, const Contender& kernel) {
-  View view = bench.view;
-  deriveStep(view);
-  std::vector<float> rowsIm;
+  Picture picture;
+  preparePicture(picture, bench.view, bench.z0, bench.depth);
+  // A slow kernel computes every slowStride-th row only: the picture of those rows.
   const int stride = kernel.slow ? bench.slowStride : 1;
-  for (int row = 0; row < kRows; row += stride) rowsIm.push_back(rowImaginary(view, static_cast<int16_t>(row)));
+  std::vector<float> rowsIm;
+  for (int row = 0; row < kRows; row += stride) rowsIm.push_back(picture.rowsIm[static_cast<std::size_t>(row)]);
+  picture.rowsIm = rowsIm;
+  picture.rows = picture.failingRow = static_cast<int32_t>(rowsIm.size());
   std::vector<int16_t> counts(rowsIm.size() * kColumns);
   for (auto _ : state) {
-    for (std::size_t row = 0; row < rowsIm.size();) {
-      const std::size_t batch = std::min(kernel.rowsPerCall, rowsIm.size() - row);
-      const RowsRequest request = rowsRequest(view, bench.z0, bench.depth, std::span(rowsIm).subspan(row, batch));
-      row += static_cast<std::size_t>(kernel.kernel(request, std::span(counts).subspan(row * kColumns)));
+    for (int row = 0; row < picture.rows;) {
+      const int batch = std::min(kernel.rowsPerCall, picture.rows - row);
+      row += kernel.kernel({picture, row, batch}, std::span(counts).subspan(static_cast<std::size_t>(row) * kColumns));
     }
     benchmark::DoNotOptimize(counts.data());
   }

@@ -18,11 +18,11 @@ constexpr int kLanes = Binary32Lanes::kLanes;
 class Binary32Run {
  public:
   Binary32Run(const RowsRequest& request, std::span<int16_t> counts, Binary32Block block)
-      : request_(request), counts_(counts.first(static_cast<std::size_t>(request.columns))), block_(block) {}
+      : request_(request), picture_(request.picture), counts_(counts.first(picture_.columnsRe.size())), block_(block) {}
 
   void run() {
-    const float e0 = request_.z0.re * request_.z0.re + request_.z0.im * request_.z0.im;
-    if (!(request_.depth > 0 && e0 < 4.0f)) return fill(0);
+    const float e0 = picture_.z0.re * picture_.z0.re + picture_.z0.im * picture_.z0.im;
+    if (!(picture_.depth > 0 && e0 < 4.0f)) return fill(0);
     for (int lane = 0; lane < kLanes; ++lane) {
       if (inUse_ == lane && start(lane)) {
         ++inUse_;
@@ -36,9 +36,9 @@ class Binary32Run {
       for (int lane = inUse_ - 1; lane >= 0; --lane) {
         const auto l = static_cast<std::size_t>(lane);
         iter_[l] += lanes_.passed[lane];
-        if ((failed >> lane & 1) != 0 || iter_[l] >= request_.depth) {
+        if ((failed >> lane & 1) != 0 || iter_[l] >= picture_.depth) {
           counts_[static_cast<std::size_t>(column_[l])] =
-              static_cast<int16_t>(iter_[l] < request_.depth ? iter_[l] : request_.depth);
+              static_cast<int16_t>(iter_[l] < picture_.depth ? iter_[l] : picture_.depth);
           if (!start(lane)) retire(lane);
         }
       }
@@ -51,12 +51,12 @@ class Binary32Run {
   }
 
   bool start(int lane) {
-    if (nextColumn_ >= request_.columns) return false;
+    if (nextColumn_ >= picture_.columns()) return false;
     const int column = nextColumn_++;
     const auto l = static_cast<std::size_t>(lane);
-    const Complex z0 = request_.z0;
-    lanes_.cr[lane] = static_cast<float>(column) * request_.step + request_.xMin;
-    lanes_.ci[lane] = request_.rowsIm.front();
+    const Complex z0 = picture_.z0;
+    lanes_.cr[lane] = picture_.columnsRe[static_cast<std::size_t>(column)];
+    lanes_.ci[lane] = request_.rowIm(0);
     lanes_.zr[lane] = z0.re;
     lanes_.zi[lane] = z0.im;
     iter_[l] = 0;
@@ -85,6 +85,7 @@ class Binary32Run {
   }
 
   const RowsRequest& request_;
+  const Picture& picture_;
   std::span<int16_t> counts_;
   Binary32Block block_;
   Binary32Lanes lanes_{};

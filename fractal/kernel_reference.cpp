@@ -1,8 +1,9 @@
 #include "fractal/kernel.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <exception>
 
-#include "fractal/exact_round.h"
 
 namespace apfel {
 
@@ -22,18 +23,25 @@ int16_t escapeCount(const Complex& z0, const Complex& c, int16_t depth) {
   return iter;
 }
 
-float columnReal(const RowsRequest& request, int32_t column) {
-  // A column below 2^29 times a binary32 step is exact in binary64.
-  return storeRounded(roundedSum(static_cast<double>(column) * request.step, request.xMin));
-}
-
 int referenceKernel(const RowsRequest& request, std::span<int16_t> counts) {
-  Complex c{0.0f, request.rowsIm.front()};
-  for (int32_t column = 0; column < request.columns; ++column) {
-    c.re = columnReal(request, column);
-    counts[static_cast<std::size_t>(column)] = escapeCount(request.z0, c, request.depth);
+  const Picture& picture = request.picture;
+  Complex c{0.0f, request.rowIm(0)};
+  for (std::size_t column = 0; column < picture.columnsRe.size(); ++column) {
+    c.re = picture.columnsRe[column];
+    counts[column] = escapeCount(picture.z0, c, picture.depth);
   }
   return 1;
+}
+
+int computeRows(const Picture& picture, Kernel kernel, int32_t first, int32_t end, std::span<int16_t> counts) {
+  if (first >= picture.failingRow) std::rethrow_exception(picture.failure);
+  return kernel({picture, first, std::min(end, picture.failingRow) - first}, counts);
+}
+
+int batchRows(int32_t columns, int threads, int32_t rows) {
+  constexpr int32_t kBatchPixels = 32 * kColumns;
+  const int32_t most = std::max(kBatchPixels / columns, 1);
+  return std::clamp(rows / (8 * threads), 1, most);
 }
 
 }  // namespace apfel

@@ -31,9 +31,9 @@ constexpr float kSafePart = 0x1p-25f;
 // Written so that a NaN counts as unsafe as well.
 bool within(float x, float limit) { return std::fabs(x) <= limit; }
 
-bool pictureIsSafe(const RowsRequest& request) {
-  return within(request.z0.re, kZ0Limit) && within(request.z0.im, kZ0Limit) && within(request.xMin, kPointLimit) &&
-         within(request.step, kStepLimit);
+bool pictureIsSafe(const Picture& picture) {
+  return within(picture.z0.re, kZ0Limit) && within(picture.z0.im, kZ0Limit) &&
+         within(picture.view.xMin, kPointLimit) && within(picture.view.step, kStepLimit);
 }
 
 bool rowIsSafe(float cIm) { return within(cIm, kPointLimit); }
@@ -48,8 +48,16 @@ struct Saved {
 // Up to `steps` exact steps on one lane; returns how many tests passed before the first
 // failing one, where it stops. With a saved value it also stops, setting cycled, after a
 // step that arrives on it.
-int exactSteps(float& zr, float& zi, float cr, float ci, int steps, const Saved* saved = nullptr,
-               bool* cycled = nullptr) {
+// One pixel's orbit on one lane: z and the point c.
+struct Orbit {
+  float zr, zi, cr, ci;
+};
+
+int exactSteps(Orbit& orbit, int steps, const Saved* saved = nullptr, bool* cycled = nullptr) {
+  float& zr = orbit.zr;
+  float& zi = orbit.zi;
+  const float cr = orbit.cr;
+  const float ci = orbit.ci;
   for (int k = 0; k < steps; ++k) {
     if (!belowFour(zr, zi)) return k;
     const float tr = squareReal(zr, zi);
@@ -72,17 +80,14 @@ constexpr int kWarmUpSteps = 2;
 // counts[i * columns + column].
 class RowRun {
  public:
-  RowRun(const RowsRequest& picture, std::span<int16_t> counts, BlockFunction block, int lanes, bool detectCycles)
-      : counts_(counts), blockFn_(block), lanes_(lanes), picture_(picture) {
+  RowRun(const RowsRequest& rows, std::span<int16_t> counts, BlockFunction block, int lanes, bool detectCycles)
+      : counts_(counts), blockFn_(block), lanes_(lanes), rows_(rows), picture_(rows.picture) {
     block_.depth = picture_.depth;
     block_.detectCycles = detectCycles ? 1 : 0;
-    pixels_ = static_cast<int>(picture.rowsIm.size()) * picture.columns;
+    pixels_ = rows.rows * picture_.columns();
   }
 
   void run() {
-    for (int32_t column = 0; column < picture_.columns; ++column) {
-      pointRe_[static_cast<std::size_t>(column)] = columnReal(picture_, column);
-    }
     // The first test is the same for every pixel: it decides alone when the limit is at
     // most 1 or z0 already escapes.
     const float e0 = absSquared(picture_.z0);
@@ -125,16 +130,17 @@ class RowRun {
     const int32_t depth = picture_.depth;
     while (nextPixel_ < pixels_) {
       const int pixel = nextPixel_++;
-      const float cr = pointRe_[static_cast<std::size_t>(nextColumn_)];
-      const float ci = picture_.rowsIm[static_cast<std::size_t>(nextRow_)];
-      if (++nextColumn_ == picture_.columns) {
+      const float cr = picture_.columnsRe[static_cast<std::size_t>(nextColumn_)];
+      const float ci = rows_.rowIm(nextRow_);
+      if (++nextColumn_ == picture_.columns()) {
         nextColumn_ = 0;
         ++nextRow_;
       }
-      float zr = z0Squared_.re + cr;
-      float zi = z0Squared_.im + ci;
+      Orbit orbit{z0Squared_.re + cr, z0Squared_.im + ci, cr, ci};
       const int32_t wanted = depth - 1 < kWarmUpSteps ? depth - 1 : kWarmUpSteps;
-      const int32_t iter = 1 + exactSteps(zr, zi, cr, ci, wanted);
+      const int32_t iter = 1 + exactSteps(orbit, wanted);
+      const float zr = orbit.zr;
+      const float zi = orbit.zi;
       if (iter < 1 + wanted) {
         store(pixel, iter);
         continue;
@@ -207,15 +213,14 @@ class RowRun {
     int32_t passed = block_.passed[lane];
     bool cycled = (block_.cycled >> lane & 1) != 0;
     if ((block_.inexact >> lane & 1) != 0) {
-      float zr = block_.startRe[lane];
-      float zi = block_.startIm[lane];
+      Orbit orbit{block_.startRe[lane], block_.startIm[lane], block_.cr[lane], block_.ci[lane]};
       const Saved saved{block_.savedRe[lane], block_.savedIm[lane]};
       cycled = false;
-      const int32_t exact = exactSteps(zr, zi, block_.cr[lane], block_.ci[lane], block_.steps,
-                                       block_.detectCycles != 0 ? &saved : nullptr, &cycled);
+      const int32_t exact =
+          exactSteps(orbit, block_.steps, block_.detectCycles != 0 ? &saved : nullptr, &cycled);
       block_.iter[lane] += exact - passed;
-      block_.zr[lane] = zr;
-      block_.zi[lane] = zi;
+      block_.zr[lane] = orbit.zr;
+      block_.zi[lane] = orbit.zi;
       passed = exact;
     }
     const int32_t iter = block_.iter[lane];
@@ -234,15 +239,15 @@ class RowRun {
   std::span<int16_t> counts_;
   BlockFunction blockFn_;
   const int lanes_;  // the block's lanes
-  const RowsRequest& picture_;
+  const RowsRequest& rows_;
+  const Picture& picture_;
   LaneBlock block_{};
   std::array<int, kMaxLanes> pixelOf_{};
-  std::array<float, kMaxColumns> pointRe_;  // c.re of each column
   Complex z0Squared_;
   int pixels_ = 0;
   int nextPixel_ = 0;  // at nextColumn_ of row nextRow_
   int32_t nextColumn_ = 0;
-  std::size_t nextRow_ = 0;
+  int32_t nextRow_ = 0;  // of the request
   int inUse_ = 0;  // lanes 0 .. inUse_ - 1 hold pixels
   uint64_t risky_ = 0;
 };
@@ -251,13 +256,12 @@ class RowRun {
 
 int laneRows(const RowsRequest& request, std::span<int16_t> counts, BlockFunction block, int lanes,
              bool detectCycles) {
-  if (!pictureIsSafe(request) || !rowIsSafe(request.rowsIm.front())) return referenceKernel(request, counts);
-  std::size_t together = 1;
-  while (together < request.rowsIm.size() && rowIsSafe(request.rowsIm[together])) ++together;
-  RowsRequest rows = request;
-  rows.rowsIm = request.rowsIm.first(together);
+  if (!pictureIsSafe(request.picture) || !rowIsSafe(request.rowIm(0))) return referenceKernel(request, counts);
+  int32_t together = 1;
+  while (together < request.rows && rowIsSafe(request.rowIm(together))) ++together;
+  const RowsRequest rows{request.picture, request.firstRow, together};
   RowRun(rows, counts, block, lanes, detectCycles).run();
-  return static_cast<int>(together);
+  return together;
 }
 
 }  // namespace apfel

@@ -10,6 +10,7 @@
 
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
+#include "fractal/picture.h"
 #include "fractal/renderer.h"
 #include "fractal/view.h"
 #include "fractal/worker_threads.h"
@@ -17,11 +18,6 @@
 namespace apfel {
 
 class Services;
-
-// The most rows a thread takes at a time (with one to three threads): each kernel call ends
-// with its slowest pixels alone in the lanes, so fewer, longer calls waste less; at depth
-// 32767 on one thread 32 rows a call take 0.85 of the time of 16.
-inline constexpr int kBatchRows = 32;
 
 class PictureThreads {
  public:
@@ -37,18 +33,15 @@ class PictureThreads {
   int threads() const { return threads_; }
 
   // Derives step and draws the picture as renderPicture does, the rows computed with the
-  // kernel into counts(). The threads take up to kBatchRows consecutive rows at a time
-  // (fewer with many threads, where the rows' unequal cost would leave threads idle at the
-  // end, and at the bottom) from a shared counter, calling the kernel again with the rest
-  // while it completes fewer. Only the calling thread plots, with plotRow: each row as
-  // soon as it and every row above it are ready, waiting without using the processor in
-  // between; with one thread, the ready rows after each kernel call. rowsDone, if given,
-  // goes up by one as each row is computed. An exception in a row (FatalError "Overflow",
-  // always the first row of its kernel call) stops the other threads before their next
-  // kernel call on a row below it; the rows above it are computed and plotted, and the
-  // exception of the lowest failing row, the one renderPicture would have met, is thrown
-  // on. An exception from plotting (the program's end) stops the threads too. Either way
-  // every thread is parked again before this returns or throws. Allocates nothing.
+  // kernel into counts() by WorkerThreads::run, batchRows at a time. Only the calling
+  // thread plots, with plotRow: each row as soon as it and every row above it are ready;
+  // with one thread, the ready rows after each kernel call. rowsDone, if given, goes up by
+  // one as each row is computed. An exception in a row (FatalError "Overflow") stops the
+  // other threads before their next kernel call on a row below it; the rows above it are
+  // computed and plotted, and the exception of the lowest failing row, the one
+  // renderPicture would have met, is thrown on. An exception from plotting (the program's
+  // end) stops the threads too. Either way every thread is parked again before this
+  // returns or throws. Allocates nothing after the first picture.
   void render(Services& services, View& view, const Complex& z0, int16_t depth, Kernel kernel,
               std::atomic<int>* rowsDone = nullptr);
 
@@ -59,6 +52,7 @@ class PictureThreads {
  private:
   const int threads_;
   const std::unique_ptr<std::array<int16_t, kPicturePixels>> counts_;
+  Picture picture_;        // the last picture's points, its storage kept for the next
   WorkerThreads workers_;  // none with one thread
 };
 

@@ -11,10 +11,6 @@ int16_t pixelColour(int16_t iter, int16_t depth) {
   return static_cast<int16_t>(iter % 15 + 1);
 }
 
-RowsRequest rowsRequest(const View& view, const Complex& z0, int16_t depth, std::span<const float> rowsIm) {
-  return RowsRequest{z0, view.xMin, view.step, depth, kColumns, rowsIm};
-}
-
 void plotRow(Services& services, int16_t row, std::span<const int16_t, kColumns> counts, int16_t depth) {
   for (int16_t column = 0; column < kColumns; ++column) {
     services.plotPixel(column, row, pixelColour(counts[static_cast<std::size_t>(column)], depth));
@@ -22,11 +18,12 @@ void plotRow(Services& services, int16_t row, std::span<const int16_t, kColumns>
 }
 
 void renderPicture(Services& services, View& view, const Complex& z0, int16_t depth, Kernel kernel) {
-  deriveStep(view);
+  Picture picture;
+  preparePicture(picture, view, z0, depth);
+  view = picture.view;
   std::array<int16_t, kColumns> counts{};
   for (int16_t row = 0; row < kRows; ++row) {
-    const float rowIm = rowImaginary(view, row);
-    kernel(rowsRequest(view, z0, depth, std::span(&rowIm, 1)), counts);
+    computeRows(picture, kernel, row, row + 1, counts);
     plotRow(services, row, counts, depth);
   }
 }

@@ -18,12 +18,10 @@ class Services;
 // 15-colour cycle 1..15.
 int16_t pixelColour(int16_t iter, int16_t depth);
 
-// What a kernel needs for rows of the view whose c.im are rowsIm (see rowImaginary).
-RowsRequest rowsRequest(const View& view, const Complex& z0, int16_t depth, std::span<const float> rowsIm);
-
 // Derives step, then computes and plots all 640 x 480 pixels, row by row from the top.
 // A row is computed whole before its pixels are plotted left to right, so an overflow
-// at the first pixel ends the program before anything is drawn.
+// at the first pixel ends the program before anything is drawn. The points of the
+// picture's columns and rows are computed once, at its start (see preparePicture).
 void renderPicture(Services& services, View& view, const Complex& z0, int16_t depth,
                    Kernel kernel = referenceKernel);
 

@@ -30,6 +30,11 @@ View scaledView(const View& view, int scale) {
   return scaled;
 }
 
+float columnReal(const View& view, int32_t column) {
+  // A column below 2^29 times a binary32 step is exact in binary64.
+  return storeRounded(roundedSum(static_cast<double>(column) * view.step, view.xMin));
+}
+
 float rowImaginary(const View& view, int32_t row) {
   // A row below 2^29 times a binary32 step is exact in binary64.
   return storeRounded(roundedDifference(view.yMax, static_cast<double>(row) * view.step));

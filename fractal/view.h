@@ -27,7 +27,12 @@ void deriveStep(View& view);
 // scale), rounded once to binary32; the rest of the view as given.
 View scaledView(const View& view, int scale);
 
+// c.re of a column (of a picture at any scale): column * step + xMin, rounded once to
+// binary32. Throws FatalError "Overflow" beyond the binary32 range.
+float columnReal(const View& view, int32_t column);
+
 // c.im of a row (of a picture at any scale): yMax - row * step, rounded once to binary32.
+// Throws FatalError "Overflow" beyond the binary32 range.
 float rowImaginary(const View& view, int32_t row);
 
 }  // namespace apfel

@@ -1,5 +1,8 @@
 #include "fractal/worker_threads.h"
 
+#include <algorithm>
+#include <exception>
+
 namespace apfel {
 
 WorkerThreads::WorkerThreads(int count) : count_(count) {}
@@ -61,6 +64,159 @@ void WorkerThreads::loop() {
     const std::lock_guard lock(mutex_);
     if (--busy_ == 0) done_.notify_all();
   }
+}
+
+}  // namespace apfel
+
+namespace apfel {
+
+namespace {
+
+// One run of a range. Items are handed out in order, and before each compute call a thread
+// stops if an item before the next one it would compute has failed: so every item before
+// the first failing one has been taken and is computed to its end.
+class RangeJob final : public WorkerThreads::Task {
+ public:
+  RangeJob(const WorkerThreads::Range& range, WorkerThreads::RangeWork& work, std::vector<char>& ready)
+      : range_(range), work_(work), ready_(ready) {
+    ready_.assign(static_cast<std::size_t>(range.window), 0);
+  }
+
+  // On a worker thread.
+  void run() noexcept override { compute(false); }
+
+  // Takes batches until none is left or an item before the next one has failed; with
+  // `consuming` (the calling thread, without workers) it consumes the ready items after
+  // each compute call, and only that can throw from here.
+  void compute(bool consuming) {
+    for (;;) {
+      int first = 0;
+      int end = 0;
+      {
+        std::unique_lock lock(mutex_);
+        first = next_;
+        if (first >= std::min(range_.items, firstFailing_)) return;
+        end = std::min(first + range_.batch, range_.items);
+        next_ = end;
+        changed_.wait(lock, [&] { return end <= consumed_ + range_.window || first >= firstFailing_; });
+      }
+      for (int item = first; item < end;) {
+        if (item >= failingBound()) return;
+        int completed = 0;
+        try {
+          completed = work_.compute(item, end);
+        } catch (...) {
+          fail(item, std::current_exception());
+          return;
+        }
+        {
+          const std::lock_guard lock(mutex_);
+          for (const int done = item + completed; item < done; ++item) ready_[slot(item)] = 1;
+        }
+        changed_.notify_all();
+        if (consuming) consumeReady();
+      }
+    }
+  }
+
+  // On the calling thread without workers: consumes the items from the next one on while
+  // they are ready.
+  void consumeReady() {
+    while (consumed_ < std::min(range_.items, firstFailing_) && ready_[slot(consumed_)] != 0) {
+      work_.consume(consumed_);
+      ready_[slot(consumed_)] = 0;
+      ++consumed_;
+    }
+  }
+
+  // On the calling thread while the workers compute: consumes each item as soon as it is
+  // ready, until every item before the first failing one (all, without a failure) is
+  // consumed.
+  void consumeAsReady() {
+    for (;;) {
+      int item = 0;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return consumed_ >= std::min(range_.items, firstFailing_) || ready_[slot(consumed_)] != 0; });
+        if (consumed_ >= std::min(range_.items, firstFailing_)) return;
+        item = consumed_;
+      }
+      work_.consume(item);
+      {
+        const std::lock_guard lock(mutex_);
+        ready_[slot(item)] = 0;
+        consumed_ = item + 1;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // No thread computes another item.
+  void stop() noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      firstFailing_ = 0;
+    }
+    changed_.notify_all();
+  }
+
+  // Once no thread is in the job any more.
+  void throwFailure() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::size_t slot(int item) const { return static_cast<std::size_t>(item % range_.window); }
+
+  int failingBound() {
+    const std::lock_guard lock(mutex_);
+    return firstFailing_;
+  }
+
+  void fail(int item, std::exception_ptr error) noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      if (item < firstFailing_) {
+        firstFailing_ = item;
+        error_ = std::move(error);
+      }
+    }
+    changed_.notify_all();
+  }
+
+  const WorkerThreads::Range range_;
+  WorkerThreads::RangeWork& work_;
+  std::vector<char>& ready_;
+  std::mutex mutex_;
+  std::condition_variable changed_;  // items ready or consumed, or an item failed
+  int next_ = 0;                     // the next item to take
+  int consumed_ = 0;                 // items consumed so far, from item 0
+  int firstFailing_ = 1 << 30;       // no item from this one on is computed any more
+  std::exception_ptr error_;         // of the item firstFailing_, when it failed
+};
+
+}  // namespace
+
+void WorkerThreads::run(const Range& range, RangeWork& work) {
+  Range checked = range;
+  checked.batch = std::max(checked.batch, 1);
+  checked.window = std::max(checked.window, checked.batch);
+  RangeJob job(checked, work, ready_);
+  if (count_ == 0) {
+    job.compute(true);
+    job.consumeReady();
+  } else {
+    start(job);
+    try {
+      job.consumeAsReady();
+    } catch (...) {
+      job.stop();
+      wait();
+      throw;
+    }
+    wait();
+  }
+  job.throwFailure();
 }
 
 }  // namespace apfel

@@ -1,5 +1,6 @@
 // A fixed set of threads, started at the first task and parked between tasks, so that a
-// task costs no thread start and an idle program no processor time.
+// task costs no thread start and an idle program no processor time; and the one scheduler
+// on them, which hands out a range of items and consumes them in order.
 #pragma once
 
 #include <condition_variable>
@@ -21,7 +22,28 @@ class WorkerThreads {
     ~Task() = default;
   };
 
-  // Starts no thread yet.
+  // Items 0 .. items - 1 of a range, as run() hands them out.
+  class RangeWork {
+   public:
+    // On any thread: computes items from `first` on before `end`, as many as it completes
+    // at once, and returns how many (at least 1). May throw.
+    virtual int compute(int first, int end) = 0;
+    // On the calling thread, once per item, in order from item 0, each once it is computed.
+    // May throw.
+    virtual void consume(int item) = 0;
+
+   protected:
+    ~RangeWork() = default;
+  };
+
+  struct Range {
+    int items = 0;
+    int batch = 1;   // consecutive items a thread takes at a time
+    int window = 0;  // at most this many items past the last consumed one are taken: a
+                     // multiple of batch (the user's storage holds item i in slot i % window)
+  };
+
+  // Starts no thread yet. With count 0, run() computes on the calling thread.
   explicit WorkerThreads(int count);
   // Waits for the task in hand, then stops and joins the threads.
   ~WorkerThreads();
@@ -38,6 +60,19 @@ class WorkerThreads {
   // there is none); the threads are parked then.
   void wait() noexcept;
 
+  // Computes every item of the range on the threads, each thread taking the next `batch`
+  // items not yet taken and calling compute again with the rest while it completes fewer,
+  // but no item `window` or more past the last consumed one (so a slow consumer holds the
+  // threads back). The calling thread consumes each item as soon as it and every item
+  // before it are computed, waiting without using the processor in between; with no
+  // threads it computes a batch itself and then consumes what is ready. An exception from
+  // compute at an item stops every thread before its next call on a later item: the items
+  // before it are still computed and consumed, and the exception of the first failing item
+  // (the one a single thread going in order meets) is thrown on. An exception from consume
+  // stops every thread and is thrown on. Either way the threads are parked again before
+  // this returns or throws. Allocates nothing once a range as large has run.
+  void run(const Range& range, RangeWork& work);
+
  private:
   void launch();
   void stopAll() noexcept;
@@ -52,6 +87,7 @@ class WorkerThreads {
   int busy_ = 0;             // threads still in the task of the last start
   bool stopping_ = false;
   std::vector<std::jthread> threads_;  // empty until the first start
+  std::vector<char> ready_;  // per slot of the range in hand: its item is computed, not consumed
 };
 
 }  // namespace apfel

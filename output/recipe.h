@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fractal/complex.h"
+#include "fractal/picture.h"
 #include "fractal/view.h"
 #include "output/picture_file.h"
 
@@ -29,9 +30,6 @@ struct Recipe {
   std::vector<ZoomFrame> zooms;
   int scale = 1;
 };
-
-// The most times the screen's resolution a picture is rendered at.
-inline constexpr int kMaxScale = 16;
 
 // The key of the chunk that holds the recipe's arguments.
 inline constexpr char kRecipeKey[] = "apfel";

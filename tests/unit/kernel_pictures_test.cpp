@@ -32,24 +32,36 @@ struct Scene {
   int rowStep;  // every rowStep-th row, from the first
 };
 
-// The scene's rows, up to `batch` rows per kernel call.
-std::vector<int16_t> render(Kernel kernel, const Scene& scene, std::size_t batch = 1) {
-  View view = scene.view;
-  deriveStep(view);
-  std::vector<float> rowsIm;
-  for (int r = 0; r < kRows; r += scene.rowStep) rowsIm.push_back(rowImaginary(view, static_cast<int16_t>(r)));
-  std::vector<int16_t> counts(rowsIm.size() * kColumns);
-  for (std::size_t r = 0; r < rowsIm.size();) {
-    const RowsRequest request =
-        rowsRequest(view, scene.z0, scene.depth, std::span(rowsIm).subspan(r, std::min(batch, rowsIm.size() - r)));
-    const int done = kernel(request, std::span(counts).subspan(r * kColumns));
+// A picture of the view's columns (the view's step as given) and of rows with these c.im.
+Picture pictureOf(const View& view, const Complex& z0, int16_t depth, int32_t columns, std::vector<float> rowsIm) {
+  Picture picture{view, z0, depth, {}, std::move(rowsIm)};
+  for (int32_t column = 0; column < columns; ++column) picture.columnsRe.push_back(columnReal(view, column));
+  picture.rows = picture.failingRow = static_cast<int32_t>(picture.rowsIm.size());
+  return picture;
+}
+
+// Every row of the picture, up to `batch` rows per kernel call.
+std::vector<int16_t> render(Kernel kernel, const Picture& picture, int batch = 1) {
+  const auto width = static_cast<std::size_t>(picture.columns());
+  std::vector<int16_t> counts(static_cast<std::size_t>(picture.rows) * width);
+  for (int r = 0; r < picture.rows;) {
+    const int done = kernel({picture, r, std::min(batch, picture.rows - r)}, std::span(counts).subspan(r * width));
     if (done < 1) {
       ADD_FAILURE() << "no row done";
       break;
     }
-    r += static_cast<std::size_t>(done);
+    r += done;
   }
   return counts;
+}
+
+// The scene's rows, up to `batch` rows per kernel call.
+std::vector<int16_t> render(Kernel kernel, const Scene& scene, int batch = 1) {
+  View view = scene.view;
+  deriveStep(view);
+  std::vector<float> rowsIm;
+  for (int r = 0; r < kRows; r += scene.rowStep) rowsIm.push_back(rowImaginary(view, r));
+  return render(kernel, pictureOf(view, scene.z0, scene.depth, kColumns, rowsIm), batch);
 }
 
 // The number of differing counts, and a description of the first.
@@ -211,8 +223,8 @@ uint64_t nearRepeatBlock(LaneBlock& block) {
 
 TEST(LaneEngineCycles, SettleOnlyOrbitsThatRepeatBitForBit) {
   // Points close to 0, whose orbits pass the two warm-up steps.
-  const float rowIm = 0x1p-21f;
-  const RowsRequest request{{0, 0}, -0x1p-20f, 0x1p-30f, 1000, kColumns, std::span(&rowIm, 1)};
+  const Picture picture = pictureOf({-0x1p-20f, 0, 0, 0x1p-30f}, {0, 0}, 1000, kColumns, {0x1p-21f});
+  const RowsRequest request{picture};
   std::array<int16_t, kColumns> counts{};
   laneRows(request, counts, nearRepeatBlock<Changed::re>, LaneBlock::kMaxLanes, true);
   EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
@@ -231,8 +243,10 @@ void checkStopsBeforeARowComputedApart(const NamedKernel& kernel, bool oneRowACa
   for (int16_t r = 100; r < 104; ++r) rowsIm.push_back(rowImaginary(view, r));
   std::vector<float> withOverflow = rowsIm;
   withOverflow[2] = 0x1p70f;  // |z1|^2 = 2^140
-  const auto rows = [&](const std::vector<float>& list, std::size_t first) {
-    return rowsRequest(view, {}, 200, std::span(list).subspan(first));
+  const Picture plain = pictureOf(view, {}, 200, kColumns, rowsIm);
+  const Picture overflowing = pictureOf(view, {}, 200, kColumns, withOverflow);
+  const auto rows = [&](const std::vector<float>& list, int first) {
+    return RowsRequest{&list == &rowsIm ? plain : overflowing, first, 4 - first};
   };
   std::vector<int16_t> counts(4 * kColumns);
   EXPECT_EQ(kernel.kernel(rows(rowsIm, 0), counts), oneRowACall ? 1 : 4) << kernel.name;
@@ -261,40 +275,31 @@ TEST_P(FastKernels, ComputeRowsOfAnyWidth) {
       {"first view, 1001 columns", kFirstView, 100, 1001},
   };
   for (const auto& c : cases) {
-    RowsRequest request{{}, c.view.xMin, (c.view.xMax - c.view.xMin) / static_cast<float>(c.columns), c.depth,
-                        c.columns, {}};
-    const std::vector<float> rowsIm = {c.view.yMax, c.view.yMax - 0.004f, c.view.yMax - 0.008f};
-    std::vector<int16_t> expected(rowsIm.size() * static_cast<std::size_t>(c.columns));
-    for (std::size_t r = 0; r < rowsIm.size(); ++r) {
-      request.rowsIm = std::span(rowsIm).subspan(r, 1);
-      ASSERT_EQ(referenceKernel(request, std::span(expected).subspan(r * static_cast<std::size_t>(c.columns))), 1);
-    }
+    View view = c.view;
+    view.step = (c.view.xMax - c.view.xMin) / static_cast<float>(c.columns);
+    const Picture picture =
+        pictureOf(view, {}, c.depth, c.columns, {c.view.yMax, c.view.yMax - 0.004f, c.view.yMax - 0.008f});
+    const std::vector<int16_t> expected = render(referenceKernel, picture);
     // The last column's point, from the product without a 16-bit column.
-    const Complex last{storeRounded(roundedSum(static_cast<double>(c.columns - 1) * request.step, request.xMin)),
-                       rowsIm[0]};
+    const Complex last{storeRounded(roundedSum(static_cast<double>(c.columns - 1) * view.step, view.xMin)),
+                       picture.rowsIm[0]};
     EXPECT_EQ(expected[static_cast<std::size_t>(c.columns) - 1], escapeCount({}, last, c.depth)) << c.name;
-    request.rowsIm = rowsIm;
     for (const NamedKernel& kernel : kernelsOf(target())) {
-      std::vector<int16_t> counts(expected.size(), -1);
-      for (std::size_t r = 0; r < rowsIm.size();) {
-        request.rowsIm = std::span(rowsIm).subspan(r);
-        r += static_cast<std::size_t>(kernel.kernel(request, std::span(counts).subspan(r * static_cast<std::size_t>(c.columns))));
-      }
-      EXPECT_EQ(counts, expected) << kernel.name << ", " << c.name;
+      EXPECT_EQ(render(kernel.kernel, picture, 3), expected) << kernel.name << ", " << c.name;
     }
   }
 }
 
 TEST_P(FastKernels, OverflowAtTheFirstPixelLikeTheReference) {
   const Complex z0{1.8477591e19f, 7.6536686e18f};
-  View view = firstWindow(z0);
-  deriveStep(view);
-  const float rowIm = rowImaginary(view, 0);
   for (const int16_t depth : {int16_t{5}, int16_t{0}, int16_t{-1}}) {
+    Picture picture;
+    preparePicture(picture, firstWindow(z0), z0, depth);
+    ASSERT_EQ(picture.failingRow, kRows);
     for (const NamedKernel& kernel : kernelsOf(target())) {
       std::array<int16_t, kColumns> row{};
       try {
-        kernel.kernel(rowsRequest(view, z0, depth, std::span(&rowIm, 1)), row);
+        kernel.kernel({picture}, row);
         ADD_FAILURE() << kernel.name << " did not overflow at depth " << depth;
       } catch (const FatalError& error) {
         EXPECT_STREQ(error.what(), "Overflow") << kernel.name;

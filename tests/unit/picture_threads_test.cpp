@@ -48,11 +48,9 @@ struct NamedKernel {
 // asked.
 Kernel underTest = nullptr;
 
-template <std::size_t most>
+template <int32_t most>
 int rowsAtMost(const RowsRequest& request, std::span<int16_t> counts) {
-  RowsRequest rows = request;
-  rows.rowsIm = request.rowsIm.first(std::min(request.rowsIm.size(), most));
-  return underTest(rows, counts);
+  return underTest({request.picture, request.firstRow, std::min(request.rows, int32_t{most})}, counts);
 }
 
 // Checks that the pixels come strictly in order, from the top and left to right.
@@ -123,7 +121,7 @@ TEST_P(PictureThreadsWith, DrawWhatRenderPictureDrawsForAnyThreadCount) {
 // kFirstFailing lies inside a batch.
 constexpr View kRowNumberView{0.0f, 640.0f, 1000.0f, 0.0f};
 constexpr int kFirstFailing = 100;
-static_assert(kFirstFailing % kBatchRows != 0);
+static_assert(kFirstFailing % 32 != 0);  // 32 rows: the batch with one to three threads
 std::atomic<int> kernelCalls{0};
 // Set: the call with row 0 first waits until row kFirstFailing is about to throw, so that
 // a failure below rows not yet computed is met.
@@ -145,17 +143,17 @@ int rowNumber(float rowIm) {
 
 // Completes up to `most` rows a call, and stops before a failing row, which it throws on
 // only as the first row of a call.
-template <std::size_t most>
+template <int32_t most>
 int rowNumberKernel(const RowsRequest& request, std::span<int16_t> counts) {
   kernelCalls.fetch_add(1);
-  const std::size_t rows = std::min(request.rowsIm.size(), most);
-  std::size_t completed = 0;
-  while (completed < rows && (completed == 0 || 1000.0f - request.rowsIm[completed] < kFirstFailing)) {
-    std::ranges::fill(counts.subspan(completed * kColumns, kColumns),
-                      static_cast<int16_t>(rowNumber(request.rowsIm[completed])));
+  const int32_t rows = std::min(request.rows, int32_t{most});
+  int32_t completed = 0;
+  while (completed < rows && (completed == 0 || 1000.0f - request.rowIm(completed) < kFirstFailing)) {
+    std::ranges::fill(counts.subspan(static_cast<std::size_t>(completed) * kColumns, kColumns),
+                      static_cast<int16_t>(rowNumber(request.rowIm(completed))));
     ++completed;
   }
-  return static_cast<int>(completed);
+  return completed;
 }
 
 TEST(PictureThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThrown) {

@@ -60,12 +60,12 @@ TEST(EscapeCount, PixelsOfTheFirstView) {
       {200, 200, 50, 12}, {250, 300, 50, 10}, {300, 150, 50, 50},
   };
   for (const auto& c : cases) {
-    const Complex point{columnReal({{}, view.xMin, view.step, c.depth, kColumns, {}}, c.column),
+    const Complex point{columnReal(view, c.column),
                         rowImaginary(view, c.row)};
     EXPECT_EQ(escapeCount({}, point, c.depth), c.count) << c.column << "," << c.row;
   }
   // The centre pixel is not the origin: 2^-24 - 7 * 2^-26 i.
-  EXPECT_EQ(columnReal({{}, view.xMin, view.step, 50, kColumns, {}}, 320), 0x1p-24f);
+  EXPECT_EQ(columnReal(view, 320), 0x1p-24f);
   EXPECT_EQ(rowImaginary(view, 240), -0x1.cp-24f);
 }
 

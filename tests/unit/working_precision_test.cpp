@@ -154,8 +154,7 @@ TEST(WorkingPrecision, PointsAndZoomsMatchTheX87Format) {
     const float im = static_cast<float>(view.yMax - static_cast<Wide>(row) * view.step);
     const float zoomedXMax = static_cast<float>(static_cast<Wide>(right) * view.step + view.xMin);
     if (std::isinf(re) || std::isinf(im) || std::isinf(zoomedXMax)) continue;
-    const RowsRequest request{{}, view.xMin, view.step, 1, kMaxColumns, {}};
-    ASSERT_TRUE(sameBits(columnReal(request, column), re)) << std::hexfloat << view.xMin << " " << view.step;
+    ASSERT_TRUE(sameBits(columnReal(view, column), re)) << std::hexfloat << view.xMin << " " << view.step;
     ASSERT_TRUE(sameBits(rowImaginary(view, row), im)) << std::hexfloat << view.yMax << " " << view.step;
     View zoomed = view;
     updateView(zoomed, 0, row, static_cast<int16_t>(right - 1));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "fractal/picture.h"
 #include "output/recipe.h"
 #include "platform/headless/headless_services.h"
 #include "platform/services.h"
@@ -24,14 +25,14 @@ namespace {
 // files as they are ready; returns its view.
 apfel::View streamLastPicture(const apfel::RenderOptions& options, const apfel::View& window,
                               std::atomic<int>& rowsDone) {
-  const auto scale = static_cast<uint32_t>(options.scale);
-  apfel::OutputFiles files(options, apfel::Screen::kWidth * scale, apfel::Screen::kHeight * scale,
-                           apfel::scaledView(window, options.scale));
-  const apfel::View view =
-      apfel::renderScaled(window, options.z0, options.depth, options.scale, options.kernel->kernel, options.threads,
-                          [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &rowsDone);
+  apfel::Picture picture;
+  apfel::preparePicture(picture, window, options.z0, options.depth, options.scale);
+  apfel::OutputFiles files(options, static_cast<uint32_t>(picture.columns()), static_cast<uint32_t>(picture.rows),
+                           picture.view);
+  apfel::renderScaled(picture, options.kernel->kernel, options.threads,
+                      [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &rowsDone);
   files.commit();
-  return view;
+  return picture.view;
 }
 
 int run(const apfel::RenderOptions& options) {

@@ -10,6 +10,7 @@
 
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
+#include "fractal/picture.h"
 #include "fractal/view.h"
 
 namespace apfel {
@@ -17,15 +18,14 @@ namespace apfel {
 // Receives the rows of palette indices from the top, one call per row.
 using RowWriter = std::function<void(std::span<const uint8_t> row)>;
 
-// Computes the 480 * scale rows of scaledView(view, scale) (scale 1..16) with the
-// kernel on `threads` worker threads, each pixel's c formed as at scale 1 (c.re =
-// column * step + xMin, c.im = yMax - row * step) and coloured by pixelColour, and hands
-// them to `write` in order on the calling thread. At most a window of rows a few times
-// the thread count is held at a time. rowsDone, if given, goes up by one for every
-// `scale` rows written, 480 over the picture. An exception of a kernel (FatalError
-// "Overflow") or of `write` stops every thread before its next kernel call and is thrown
-// on once they are joined. Returns the scaled view.
-View renderScaled(const View& view, const Complex& z0, int16_t depth, int scale, Kernel kernel, int threads,
-                  const RowWriter& write, std::atomic<int>* rowsDone = nullptr);
+// Computes the rows of the picture (of any scale, see preparePicture) with the kernel on
+// `threads` worker threads, colours them by pixelColour and hands them to `write` in order
+// on the calling thread, in batches of batchRows. At most a window of a few MiB of rows,
+// and at least two batches a thread, is held at a time. rowsDone, if given, goes up by one
+// for every `scale` rows written, 480 over the picture. An exception of a kernel
+// (FatalError "Overflow", the first failing row's) or of `write` stops every thread before
+// its next kernel call and is thrown on once they are parked.
+void renderScaled(const Picture& picture, Kernel kernel, int threads, const RowWriter& write,
+                  std::atomic<int>* rowsDone = nullptr);
 
 }  // namespace apfel
