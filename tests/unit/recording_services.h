@@ -1,18 +1,17 @@
-// A small Services over the shared screen model that records every call the overlay
-// and the zoom phase make, with scripted pointer states and a keyboard buffer.
+// The scripted backend recording every call the overlay and the zoom phase make, with its
+// scripted pointer states and keyboard buffer.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/screen_services.h"
+#include "platform/scripted/scripted_services.h"
 #include "zoom/overlay.h"
 
 namespace apfel::fake {
@@ -38,15 +37,10 @@ inline Call putCall(int x, int y, int width, int height) { return {'P', x, y, wi
 inline Call pointerCall() { return {'I', 3, 0, 0, 0, {}}; }
 inline Call keyCall() { return {'K', 0, 0, 0, 0, {}}; }
 
-class RecordingServices : public ScreenServices {
+// The scripted backend, recording every call besides.
+class RecordingServices : public ScriptedServices {
  public:
   std::vector<Call> calls;
-  std::deque<PointerState> pointer;  // one per status call; the last one repeats
-  std::deque<KeyString> keyboard;
-  // Keys that arrive in the keyboard buffer just before the status call with that
-  // number (counted from 0) is answered.
-  std::vector<std::pair<int, KeyString>> keysAtPoll;
-  int polls = 0;
 
   RecordingServices() { screen.setGraphicsMode(); }
 
@@ -62,49 +56,37 @@ class RecordingServices : public ScreenServices {
   void putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) override {
     EXPECT_EQ(block.size(), kOverlayBlockWords) << "every put hands over the whole overlay block";
     calls.push_back(putCall(x, y, static_cast<int16_t>(block[0]), static_cast<int16_t>(block[1])));
-    ScreenServices::putBlockXor(x, y, block);
+    ScriptedServices::putBlockXor(x, y, block);
   }
   void locate(int16_t row, int16_t column) override {
     calls.push_back(locateCall(row, column));
-    ScreenServices::locate(row, column);
+    ScriptedServices::locate(row, column);
   }
   void printText(std::string_view text) override {
     calls.push_back(printCall(std::string(text)));
-    ScreenServices::printText(text);
+    ScriptedServices::printText(text);
   }
   void inputValues(std::string_view, std::span<const InputTarget>) override {
     ADD_FAILURE() << "inputValues is not used here";
   }
   KeyString readKey() override {
     calls.push_back(keyCall());
-    if (keyboard.empty()) return {};
-    const KeyString key = keyboard.front();
-    keyboard.pop_front();
-    return key;
+    return ScriptedServices::readKey();
   }
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
     EXPECT_EQ(number, kPointerInterrupt);
     EXPECT_EQ(in.bx | in.cx | in.dx | in.bp | in.si | in.di | in.flags, 0) << "only ax is ever set";
     calls.push_back({'I', in.ax, 0, 0, 0, {}});
-    ScreenServices::callInterrupt(number, in, out);
+    ScriptedServices::callInterrupt(number, in, out);
   }
   [[noreturn]] void reportFatal(std::string_view message) override { throw FatalError(std::string(message)); }
 
  protected:
-  int16_t resetPointer() override { return 3; }
   PointerState pointerStatus() override {
-    for (const auto& [poll, key] : keysAtPoll) {
-      if (poll == polls) keyboard.push_back(key);
-    }
     // A loop that should have ended fails here instead of running on.
-    if (++polls > 1000) throw std::runtime_error("pointer polled 1000 times");
-    if (pointer.empty()) {
-      ADD_FAILURE() << "no pointer state scripted";
-      return {};
-    }
-    const PointerState state = pointer.front();
-    if (pointer.size() > 1) pointer.pop_front();
-    return state;
+    if (pollCount >= 1000) throw std::runtime_error("pointer polled 1000 times");
+    if (pointer.empty()) ADD_FAILURE() << "no pointer state scripted";
+    return ScriptedServices::pointerStatus();
   }
 };
 

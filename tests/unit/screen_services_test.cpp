@@ -32,7 +32,7 @@ struct Backend {
 const Backend kBackends[] = {
     {"scripted", scripted, 2, {123, 456, true}},
     {"headless", headless, 2, {0, 0, false}},
-    {"recording", recording, 3, {123, 456, true}},
+    {"recording", recording, 2, {123, 456, true}},
 };
 
 Registers everyRegisterSet() {
