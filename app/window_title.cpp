@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dimensions.h"
+
 namespace apfel {
 
 namespace {
@@ -31,10 +33,10 @@ void formatWidth(char* out, std::size_t size, double value) {
 }  // namespace
 
 WindowTitle::WindowTitle(int16_t depth, const View& view) {
-  // For display only, in double: the centre lies 320 columns right of xMin (halfway to
-  // xMax) and 240 rows below yMax.
+  // For display only, in double: the centre lies halfway between xMin and xMax, and half
+  // the screen's rows below yMax.
   const double centreRe = (static_cast<double>(view.xMin) + view.xMax) / 2;
-  const double centreIm = static_cast<double>(view.yMax) - 240.0 * view.step;
+  const double centreIm = static_cast<double>(view.yMax) - (kScreenHeight / 2) * static_cast<double>(view.step);
   const double width = static_cast<double>(view.xMax) - view.xMin;
   std::array<char, 40> re{}, im{}, widthText{};
   formatCoordinate(re.data(), re.size(), centreRe);

@@ -4,6 +4,7 @@
 
 #include "fractal/complex.h"
 #include "fractal/exact_round.h"
+#include "platform/dimensions.h"
 
 namespace apfel {
 
@@ -38,8 +39,9 @@ void showPrompt(Services& services, std::string_view prompt) {
 void chooseFirstCorner(ZoomContext& context) {
   ZoomCorners& k = context.corners;
   showPrompt(context.services, "1. Ecke:");
-  k.curX = 320;
-  k.curY = 240;
+  // The crosshair starts at the centre of the screen.
+  k.curX = kScreenWidth / 2;
+  k.curY = kScreenHeight / 2;
   drawCrosshair(context.services, context.overlayBlock, k.curX, k.curY);
   do {
     pollPointer(context);

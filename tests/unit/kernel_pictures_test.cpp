@@ -34,7 +34,11 @@ struct Scene {
 
 // A picture of the view's columns (the view's step as given) and of rows with these c.im.
 Picture pictureOf(const View& view, const Complex& z0, int16_t depth, int32_t columns, std::vector<float> rowsIm) {
-  Picture picture{view, z0, depth, {}, std::move(rowsIm)};
+  Picture picture;
+  picture.view = view;
+  picture.z0 = z0;
+  picture.depth = depth;
+  picture.rowsIm = std::move(rowsIm);
   for (int32_t column = 0; column < columns; ++column) picture.columnsRe.push_back(columnReal(view, column));
   picture.rows = picture.failingRow = static_cast<int32_t>(picture.rowsIm.size());
   return picture;
