@@ -266,8 +266,7 @@ HWY_AFTER_NAMESPACE();
 namespace apfel {
 
 std::span<const TargetKernels> compiledTargets() {
-  static constexpr TargetKernels (*const kEntries[])() = {HWY_CHOOSE_TARGET_LIST(targetKernels),
-                                                          HWY_CHOOSE_FALLBACK(targetKernels)};
+  static constexpr TargetKernels (*const kEntries[])() = {APFEL_COMPILED_TARGETS(targetKernels)};
   static const std::vector<TargetKernels> list = compiledEntries(kEntries);
   return list;
 }
