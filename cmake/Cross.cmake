@@ -14,3 +14,7 @@ find_program(APFEL_QEMU_PATH ${APFEL_QEMU} REQUIRED)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cross-run.sh.in ${PROJECT_BINARY_DIR}/run @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/run)
+
+# Installing and packing take the programs as built (make deb ARCH=... builds only them),
+# not the whole tree with its tests first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
