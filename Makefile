@@ -1,12 +1,21 @@
 # `make run` builds and starts the viewer; `make test` builds everything with sanitizers and runs every test.
 # `make install PREFIX=... DESTDIR=...` installs the Release build; `make deb` packs it as a Debian package.
+# `make cross ARCH=arm64` (or s390x, ppc64el) builds the programs for that processor into build/cross-ARCH/,
+# where `run PROGRAM ARGS...` runs one under qemu-user; `make test-cross ARCH=...` runs the tests there
+# that need no display; `make deb ARCH=arm64` packs that build as a package for the processor.
 RELEASE_DIR ?= build/release
 TEST_DIR ?= build/test
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: run test setup release test-build bench install deb clean
+ARCH ?=
+CROSS_DIR ?= build/cross-$(ARCH)
+# The package test needs the target's libraries installed as packages: on arm64, the
+# architecture packages are made for.
+CROSS_SETUP ?= --cross $(ARCH) $(if $(filter arm64,$(ARCH)),--package)
+
+.PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross
 
 setup:
 	./scripts/setup.sh
@@ -29,12 +38,38 @@ test: test-build
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
-# apfel_VERSION_ARCH.deb in the Release build folder.
+# apfel_VERSION_ARCH.deb in the Release build folder, or with ARCH= in the cross build's.
+ifeq ($(ARCH),)
 deb: release
 	cd $(RELEASE_DIR) && cpack -G DEB
+else
+deb: CROSS_SETUP := --cross $(ARCH) --package
+deb: cross-configure
+	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render apfel_packaging_files
+	cd $(CROSS_DIR) && cpack -G DEB
+endif
 
 bench: release
 	$(RELEASE_DIR)/apfel-bench
+
+cross-configure: setup
+	@test -n "$(ARCH)" || { echo "make $(MAKECMDGOALS) ARCH=arm64 (or s390x, ppc64el)" >&2; exit 2; }
+	./scripts/setup.sh $(CROSS_SETUP) $(CROSS_DIR)/sysroot
+	cmake -S . -B $(CROSS_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/cross-toolchain.cmake) \
+	  -DAPFEL_CROSS_ARCH=$(ARCH) -DAPFEL_SYSROOT=$(abspath $(CROSS_DIR)/sysroot) \
+	  -DAPFEL_NATIVE_RENDER=$(abspath $(RELEASE_DIR))/apfel-render
+
+cross: cross-configure
+	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render apfel-bench
+
+# Only what the tests run: no benchmarks, nothing for a display; and this machine's
+# apfel-render, whose files those of the other processor must equal.
+test-cross: cross-configure
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
+	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render \
+	  apfel_unit_tests apfel_flow_tests apfel_render_tool_tests
+	ctest --test-dir $(CROSS_DIR) --output-on-failure -j $(JOBS) -LE display
 
 clean:
 	rm -rf build

@@ -87,8 +87,7 @@ HWY_AFTER_NAMESPACE();
 namespace apfel::bench {
 
 std::span<const Binary32Target> binary32Targets() {
-  static constexpr Binary32Target (*const kEntries[])() = {HWY_CHOOSE_TARGET_LIST(binary32Target),
-                                                           HWY_CHOOSE_FALLBACK(binary32Target)};
+  static constexpr Binary32Target (*const kEntries[])() = {APFEL_COMPILED_TARGETS(binary32Target)};
   static const std::vector<Binary32Target> list = compiledEntries(kEntries);
   return list;
 }

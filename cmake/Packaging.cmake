@@ -61,4 +61,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: computed by dpkg-shlibdeps from the shared libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  # A package for the target: dpkg-shlibdeps looks for its libraries among the installed
+  # packages of that architecture (scripts/setup.sh --cross ARCH --package installs them).
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${APFEL_CROSS_ARCH})
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/cross-cpack.cmake
+       "set(ENV{DEB_HOST_ARCH} ${APFEL_CROSS_ARCH})\nset(ENV{DEB_HOST_MULTIARCH} ${APFEL_CROSS_TRIPLET})\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cross-cpack.cmake)
+endif()
 include(CPack)

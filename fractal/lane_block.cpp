@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -36,10 +37,13 @@ using TailDoubles = hn::CappedTag<double, 2>;
 template <class DD>
 using FloatsOf = hn::Rebind<float, DD>;
 
-// The low 32 bits of each binary64 lane of DD: the even 32-bit lanes of the same vector, or
-// (on a one-lane target) the whole narrower lane.
+// The lanes of the midpoint watch (see watchMidpoints) over DD: each binary64 lane's watched
+// bits go to the high 32-bit half of a 64-bit lane, and the minimum is taken over the
+// 32-bit halves (the low halves hold zeros and are never read) or, on a one-lane target,
+// over the whole 64-bit lane, whose high half it decides.
 template <class DD>
-using LowWordsOf = std::conditional_t<(hn::MaxLanes(DD()) > 1), hn::Repartition<int32_t, DD>, hn::Rebind<int32_t, DD>>;
+using MidpointWatchOf =
+    std::conditional_t<(hn::MaxLanes(DD()) > 1), hn::Repartition<int32_t, DD>, hn::RebindToSigned<DD>>;
 
 // ---- The exactness predicates, each on the lane type ----
 
@@ -53,27 +57,33 @@ HWY_INLINE hn::Mask<DD> belowFour(DD dd, hn::Vec<DD> squaredModulus) {
 // rounding (to 64 bits, then to binary32) unless the binary64 value is a binary32 midpoint
 // (see isBinary32Midpoint) or lies in the binary32 subnormal range. A normal binary64 value
 // is a midpoint when its round bit is set and the 28 bits below it are clear: bits 28..0 of
-// its pattern, which lie in the low word. That word shifted left by 3 is then INT32_MIN,
-// the least int32, so the minimum of the shifted words over a block's steps tells whether
-// any step met a midpoint.
+// its pattern. Shifted left by 35, they fill the high 32 bits of the lane, which read as an
+// int32 are then INT32_MIN, the least int32, so the minimum of those halves over a block's
+// steps tells whether any step met a midpoint. The bits are taken from the lane's value by
+// shifts, not from its place in memory, so the byte order of the processor does not count.
 template <class DD>
-HWY_INLINE void watchMidpoints(hn::Vec<DD> re, hn::Vec<LowWordsOf<DD>>& lowest) {
-  const LowWordsOf<DD> dw;
-  lowest = hn::Min(lowest, hn::ShiftLeft<3>(hn::BitCast(dw, re)));
+HWY_INLINE void watchMidpoints(hn::Vec<DD> re, hn::Vec<MidpointWatchOf<DD>>& lowest) {
+  const hn::RebindToUnsigned<DD> du;
+  lowest = hn::Min(lowest, hn::BitCast(MidpointWatchOf<DD>(), hn::ShiftLeft<35>(hn::BitCast(du, re))));
 }
 
-// The lanes (bit j for lane j) that met a midpoint.
+// The watch before the first step: no midpoint met.
 template <class DD>
-HWY_INLINE uint32_t metMidpoints(hn::Vec<LowWordsOf<DD>> lowest) {
+HWY_INLINE hn::Vec<MidpointWatchOf<DD>> noMidpointMet() {
+  const MidpointWatchOf<DD> dw;
+  return hn::Set(dw, std::numeric_limits<hn::TFromD<decltype(dw)>>::max());
+}
+
+// The lanes (bit j for lane j) that met a midpoint: those whose high half is INT32_MIN.
+template <class DD>
+HWY_INLINE uint32_t metMidpoints(hn::Vec<MidpointWatchOf<DD>> lowest) {
   constexpr std::size_t kDoubles = hn::MaxLanes(DD());
-  constexpr std::size_t kWords = hn::MaxLanes(LowWordsOf<DD>());
-  constexpr std::size_t kWordsPerLane = kWords / kDoubles;
-  alignas(64) int32_t words[kWords];
-  hn::Store(lowest, LowWordsOf<DD>(), words);
+  const hn::RebindToUnsigned<DD> du;
+  alignas(64) uint64_t lanes[kDoubles];
+  hn::Store(hn::BitCast(du, lowest), du, lanes);
   uint32_t met = 0;
   for (std::size_t j = 0; j < kDoubles; ++j) {
-    // The low word comes first in memory.
-    if (words[j * kWordsPerLane] == INT32_MIN) met |= uint32_t{1} << j;
+    if (static_cast<uint32_t>(lanes[j] >> 32) == uint32_t{1} << 31) met |= uint32_t{1} << j;
   }
   return met;
 }
@@ -107,7 +117,6 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   const FloatsOf<DD> df;
   const hn::RebindToUnsigned<DD> du;
   const hn::Rebind<int32_t, DD> di;
-  const LowWordsOf<DD> dw;
   constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
   static_assert(kGroups * kN <= LaneBlock::kMaxLanes);
   using V = hn::Vec<DD>;
@@ -117,7 +126,7 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   // shares it (a block may mark more lanes than needed, never fewer).
   constexpr int kWatches = kGroups > 6 ? 2 : kGroups;
   V xr[kGroups], xi[kGroups];
-  hn::Vec<LowWordsOf<DD>> lowest[kWatches];
+  hn::Vec<MidpointWatchOf<DD>> lowest[kWatches];
   hn::Vec<decltype(du)> savedRe[kGroups], savedIm[kGroups];
   for (int g = 0; g < kGroups; ++g) {
     const auto zr = hn::LoadU(df, block.zr + g * kN);
@@ -127,7 +136,7 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
     xr[g] = hn::PromoteTo(dd, zr);
     xi[g] = hn::PromoteTo(dd, zi);
     hn::StoreU(hn::Set(di, kSteps), di, block.passed + g * kN);
-    if (g < kWatches) lowest[g] = hn::Set(dw, INT32_MAX);
+    if (g < kWatches) lowest[g] = noMidpointMet<DD>();
     if (kCycles) {
       // Widening keeps the binary32 patterns apart, so equal binary64 patterns mean equal
       // binary32 patterns.
@@ -266,8 +275,7 @@ HWY_AFTER_NAMESPACE();
 namespace apfel {
 
 std::span<const TargetKernels> compiledTargets() {
-  static constexpr TargetKernels (*const kEntries[])() = {HWY_CHOOSE_TARGET_LIST(targetKernels),
-                                                          HWY_CHOOSE_FALLBACK(targetKernels)};
+  static constexpr TargetKernels (*const kEntries[])() = {APFEL_COMPILED_TARGETS(targetKernels)};
   static const std::vector<TargetKernels> list = compiledEntries(kEntries);
   return list;
 }

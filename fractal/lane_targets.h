@@ -35,9 +35,21 @@ const char* targetName(int64_t target);
 // What a processor must have to run the target, e.g. "AVX-512 (F, VL, DQ, BW)".
 const char* targetNeeds(int64_t target);
 
-// The entries of Highway's list of targets (HWY_CHOOSE_TARGET_LIST and the fallback, each a
-// function giving the target's entry, a null pointer where a target is not compiled):
-// each compiled target once, the best (the lowest bit) first. Entry has the member target.
+// The entry of every target a file that foreach_target.h compiles was compiled for, as the
+// initializer of an array: FUNC of each target's namespace, a null pointer where a target
+// is not compiled. Highway's own HWY_CHOOSE_TARGET_LIST exists only on the processors
+// Highway dispatches on (1.0.3 has none for s390x); this one names every target of
+// highway.h's HWY_CHOOSE_* (but PPC8, which 1.0.3 never compiles and names wrongly) on
+// every processor, the portable fallback last. Use after <hwy/highway.h>, in HWY_ONCE.
+#define APFEL_COMPILED_TARGETS(FUNC)                                                                   \
+  HWY_CHOOSE_AVX3_DL(FUNC), HWY_CHOOSE_AVX3(FUNC), HWY_CHOOSE_AVX2(FUNC), HWY_CHOOSE_SSE4(FUNC),       \
+      HWY_CHOOSE_SSSE3(FUNC), HWY_CHOOSE_SVE2_128(FUNC), HWY_CHOOSE_SVE_256(FUNC), HWY_CHOOSE_SVE2(FUNC), \
+      HWY_CHOOSE_SVE(FUNC), HWY_CHOOSE_NEON(FUNC), HWY_CHOOSE_RVV(FUNC), HWY_CHOOSE_WASM_EMU256(FUNC), \
+      HWY_CHOOSE_WASM(FUNC), HWY_CHOOSE_FALLBACK(FUNC)
+
+// The entries of such a list (each a function giving the target's entry, or a null
+// pointer): each compiled target once, the best (the lowest bit) first. Entry has the
+// member target.
 template <class Entry, std::size_t N>
 std::vector<Entry> compiledEntries(Entry (*const (&entries)[N])()) {
   std::vector<Entry> list;

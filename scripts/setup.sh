@@ -1,5 +1,12 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing need; does nothing when all are present.
+#   scripts/setup.sh                        what the viewer, the tests and the package need here
+#   scripts/setup.sh --cross ARCH [ROOT]    also what a build for another processor needs (ARCH: arm64,
+#                                           s390x, ppc64el): its cross compiler and qemu-user, and in ROOT
+#                                           (default build/cross-ARCH/sysroot) the target's libraries
+#   scripts/setup.sh --cross ARCH --package [ROOT]
+#                                           and what packing it needs: the libraries the programs link,
+#                                           installed as packages of ARCH, where dpkg-shlibdeps finds them
 set -euo pipefail
 
 packages=(
@@ -11,6 +18,33 @@ packages=(
   dpkg-dev lintian mandoc groff-base man-db file
 )
 
+cross_arch=
+cross_package=
+if [[ "${1:-}" == --cross ]]; then
+  cross_arch=${2:?usage: setup.sh --cross ARCH [--package] [ROOT]}
+  shift 2
+  if [[ "${1:-}" == --package ]]; then
+    cross_package=1
+    shift
+  fi
+  sysroot=$(realpath -m "${1:-"$(dirname "$0")/../build/cross-$cross_arch/sysroot"}")
+  case "$cross_arch" in
+    arm64) triplet=aarch64-linux-gnu ;;
+    s390x) triplet=s390x-linux-gnu ;;
+    ppc64el) triplet=powerpc64le-linux-gnu ;;
+    *) echo "setup.sh: no cross build for '$cross_arch' (arm64, s390x, ppc64el)" >&2; exit 2 ;;
+  esac
+  packages+=("g++-$triplet" qemu-user)
+fi
+
+sudo=()
+((EUID == 0)) || sudo=(sudo)
+updated=
+update() {
+  [[ -n "$updated" ]] || "${sudo[@]}" apt-get update
+  updated=1
+}
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -18,9 +52,83 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  sudo=()
-  ((EUID == 0)) || sudo=(sudo)
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update
+  update
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+[[ -n "$cross_arch" ]] || exit 0
+
+add_architecture() {
+  if ! dpkg --print-foreign-architectures | grep -qx "$cross_arch"; then
+    echo "Adding the architecture $cross_arch to dpkg"
+    "${sudo[@]}" dpkg --add-architecture "$cross_arch"
+    updated=
+  fi
+}
+
+# The libraries of the programs as installed packages of the target (libc6 of both
+# architectures at one revision: apt brings this machine's to the archive's if needed).
+if [[ -n "$cross_package" ]]; then
+  runtime=()
+  for p in libc6 libstdc++6 libgcc-s1 libhwy1 libpng16-16 libsdl2-2.0-0 libx11-6; do
+    status=$(dpkg-query -W -f='${Status}' "$p:$cross_arch" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || runtime+=("$p:$cross_arch")
+  done
+  if ((${#runtime[@]})); then
+    add_architecture
+    update
+    echo "Installing: ${runtime[*]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${runtime[@]}" || {
+      echo "setup.sh: the $cross_arch libraries cannot be installed beside this machine's (the archive may hold" \
+        "another revision of libc6 for $cross_arch); the package for $cross_arch needs them" >&2
+      exit 1
+    }
+  fi
+fi
+
+# The target's libraries go into a folder of their own, not into the system: a second
+# architecture's libc6 can only be installed beside this one's at the very same revision,
+# and the emulator then finds the target's loader and libraries under that folder alone.
+# apt resolves them for the target alone (an empty list of installed packages), downloads
+# them, and dpkg -x unpacks them. The C library's headers and start files come from the
+# cross compiler's own packages, so those of the target's -dev packages stay out.
+sysroot_packages=(
+  libc6 libstdc++6 libpng-dev libhwy-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libx11-dev
+)
+stamp="$sysroot/.packages"
+wanted="links inside; ${sysroot_packages[*]}"
+if [[ -f "$stamp" && "$(cat "$stamp")" == "$wanted" ]]; then
+  exit 0
+fi
+
+add_architecture
+update
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/apfel-sysroot.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"  # apt downloads as its own user
+mkdir -p "$work/archives/partial"
+: >"$work/status"
+echo "Downloading the $cross_arch libraries into $sysroot"
+apt-get -q -o Dir::State::status="$work/status" -o Dir::Cache::archives="$work/archives" \
+  -o Debug::NoLocking=1 -o APT::Architecture="$cross_arch" -o APT::Architectures::="$cross_arch" \
+  -o APT::Install-Recommends=0 install --download-only -y "${sysroot_packages[@]}" >"$work/apt.log" ||
+  { cat "$work/apt.log" >&2; exit 1; }
+
+rm -rf "$sysroot"
+mkdir -p "$sysroot"
+for deb in "$work"/archives/*.deb; do
+  case "$(basename "$deb")" in
+    libc6-dev_* | linux-libc-dev_* | libcrypt-dev_* | libstdc++-*-dev_* | libgcc-*-dev_*) continue ;;
+  esac
+  dpkg -x "$deb" "$sysroot"
+done
+# Links that name a path of the target's root (the loader's /lib64/ld64.so.2 on ppc64el)
+# point into the folder instead.
+find "$sysroot" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do
+  ln -sfnr "$sysroot$(readlink "$link")" "$link"
+done
+echo "$wanted" >"$stamp"
+echo "$(ls "$work"/archives/*.deb | wc -l) packages unpacked into $sysroot"

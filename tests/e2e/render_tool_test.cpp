@@ -95,6 +95,7 @@ class RenderTool : public ::testing::Test {
   // errFd instead when one is given. Returns 0 when the process cannot be started.
   pid_t start(const std::vector<std::string>& args, int errFd = -1) const {
     std::vector<std::string> words = wrapper;
+    if (*APFEL_EMULATOR != '\0') words.push_back(APFEL_EMULATOR);
     words.push_back(APFEL_RENDER_BINARY);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -136,7 +137,8 @@ class RenderTool : public ::testing::Test {
 
   RunResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
-  // Words put before the tool's path: a program that starts it.
+  // Words put before the tool's path (and the emulator's, in a build for another
+  // processor): a program that starts it.
   std::vector<std::string> wrapper;
   apfel::testing::TempFolder folder_{"apfel-render-test"};
   fs::path dir_;

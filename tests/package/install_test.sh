@@ -5,13 +5,26 @@
 # its manual pages render with man -l, and lintian finds no error in it. The install
 # rules with a prefix and DESTDIR put the same files under that prefix and nowhere else.
 # Usage: install_test.sh <source dir> <package build dir> <apfel-render of this build> <version> <jobs>
+# For a package for another processor (ARCH):
+#   PACKAGE_CMAKE_ARGS  the cross build's configure arguments (its toolchain and libraries)
+#   PACKAGE_ARCH        ARCH, the package's architecture
+#   APFEL_EMULATOR      the program that runs ARCH's programs here
+#   PACKAGE_TARGETS     what to build before packing (default: everything)
+# and <apfel-render of this build> is then one of the build machine: the installed program
+# under the emulator makes the same PNG bytes as it.
 set -euo pipefail
 
 source_dir=$(realpath "$1")
 build_dir=$2
-built_render=$(realpath "$3")
+built_render=$3
 version=$4
 jobs=$5
+read -ra cmake_args <<<"${PACKAGE_CMAKE_ARGS:-}"
+arch=${PACKAGE_ARCH:-$(dpkg --print-architecture)}
+targets=()
+for target in ${PACKAGE_TARGETS:-}; do targets+=(--target "$target"); done
+emulator=()
+[[ -z "${APFEL_EMULATOR:-}" ]] || emulator=("$APFEL_EMULATOR")
 
 for tool in dpkg dpkg-deb dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null; then
@@ -19,6 +32,17 @@ for tool in dpkg dpkg-deb dpkg-shlibdeps; do
     exit 77
   fi
 done
+if [[ ! -x "$built_render" ]]; then
+  echo "SKIP: no apfel-render of the build machine to compare with ('$built_render'; make test-cross builds one)"
+  exit 77
+fi
+built_render=$(realpath "$built_render")
+if [[ "$arch" != "$(dpkg --print-architecture)" ]] &&
+  [[ "$(dpkg-query -W -f='${Status}' "libc6:$arch" 2>/dev/null || true)" != "install ok installed" ]]; then
+  echo "SKIP: the $arch libraries are not installed as packages, so dpkg-shlibdeps cannot compute the" \
+    "package's dependencies (./scripts/setup.sh --cross $arch --package installs them)"
+  exit 77
+fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/apfel-package.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -30,18 +54,19 @@ fail() {
 
 # The package, as make deb makes it; the build folder is kept between runs, so only what
 # changed is built again.
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DAPFEL_TESTS=OFF >"$tmp/configure.log" ||
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DAPFEL_TESTS=OFF "${cmake_args[@]}" >"$tmp/configure.log" ||
   fail "configure: $(cat "$tmp/configure.log")"
-cmake --build "$build_dir" -j "$jobs" >"$tmp/build.log" 2>&1 || fail "build: $(tail -n 40 "$tmp/build.log")"
+cmake --build "$build_dir" -j "$jobs" "${targets[@]}" >"$tmp/build.log" 2>&1 || fail "build: $(tail -n 40 "$tmp/build.log")"
 rm -f "$build_dir"/*.deb
 (cd "$build_dir" && cpack -G DEB) >"$tmp/cpack.log" 2>&1 || fail "cpack: $(cat "$tmp/cpack.log")"
-deb="$build_dir/apfel_${version}_$(dpkg --print-architecture).deb"
+deb="$build_dir/apfel_${version}_${arch}.deb"
 [[ -f "$deb" ]] || fail "no $(basename "$deb"); made: $(ls "$build_dir"/*.deb 2>/dev/null)"
 
 # The control fields: dependencies computed from the libraries the programs link.
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == apfel && "$(field Version)" == "$version" ]] || fail "package $(field Package) $(field Version)"
 [[ "$(field Section)" == graphics ]] || fail "section: $(field Section)"
+[[ "$(field Architecture)" == "$arch" ]] || fail "architecture: $(field Architecture)"
 depends=$(field Depends)
 depended=$(sed 's/, */\n/g' <<<"$depends" | cut -d ' ' -f 1)
 for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
@@ -69,17 +94,18 @@ done
 for program in apfel apfel-render; do
   if readelf -d "$root/usr/bin/$program" | grep -E 'RPATH|RUNPATH'; then fail "$program carries a library path"; fi
   if grep -qaF "$source_dir/" "$root/usr/bin/$program"; then fail "$program names a path in $source_dir"; fi
-  if ldd "$root/usr/bin/$program" | grep -F 'not found'; then fail "$program lacks a library"; fi
+  # (A program for another processor finds its libraries in the emulator's root instead.)
+  if ((${#emulator[@]} == 0)) && ldd "$root/usr/bin/$program" | grep -F 'not found'; then fail "$program lacks a library"; fi
 done
 picture=(--depth 300 --z0=-0.25,0.125 --zoom 100,60,419,300 --zoom 200,150,520,390)
 mkdir "$tmp/elsewhere"
-(cd "$tmp/elsewhere" && "$root/usr/bin/apfel-render" "${picture[@]}" --png installed.png >installed.view) ||
+(cd "$tmp/elsewhere" && "${emulator[@]}" "$root/usr/bin/apfel-render" "${picture[@]}" --png installed.png >installed.view) ||
   fail "the installed apfel-render failed"
 "$built_render" "${picture[@]}" --png "$tmp/built.png" >"$tmp/built.view" || fail "the built apfel-render failed"
 cmp "$tmp/elsewhere/installed.png" "$tmp/built.png" || fail "the installed apfel-render made another picture"
 diff "$tmp/elsewhere/installed.view" "$tmp/built.view" >&2 || fail "the installed apfel-render printed another window"
 # The recipe that the PNG carries brings the same file back.
-(cd "$tmp/elsewhere" && "$root/usr/bin/apfel-render" --from installed.png --png again.png >again.view) ||
+(cd "$tmp/elsewhere" && "${emulator[@]}" "$root/usr/bin/apfel-render" --from installed.png --png again.png >again.view) ||
   fail "the installed apfel-render --from failed"
 cmp "$tmp/elsewhere/again.png" "$tmp/built.png" || fail "apfel-render --from its own PNG made another file"
 

@@ -3,7 +3,7 @@
 #   manual_pages.sh lint <page>...
 #     The formatters find nothing to warn about (mandoc's lint at every level, and groff
 #     with all warnings, as man --warnings uses it).
-#   manual_pages.sh options <page> <program>
+#   manual_pages.sh options <page> <program>   (APFEL_EMULATOR: the emulator it runs under, if any)
 #     The page's OPTIONS section names exactly the options the program's --help lists,
 #     --help ends with status 0, and --version prints the version on the page's footer.
 set -euo pipefail
@@ -49,7 +49,7 @@ help_options() {
 # Runs the program with one argument, away from any terminal and display, so that a
 # program that does not know the argument cannot start a dialogue or open a window.
 run_alone() {
-  setsid -w env -u DISPLAY timeout 60 "$1" "$2" </dev/null 2>&1
+  setsid -w env -u DISPLAY timeout 60 ${APFEL_EMULATOR:+"$APFEL_EMULATOR"} "$1" "$2" </dev/null 2>&1
 }
 
 options() {

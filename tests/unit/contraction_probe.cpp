@@ -35,8 +35,7 @@ HWY_AFTER_NAMESPACE();
 namespace apfel {
 
 std::vector<ContractionProbe> contractionProbes() {
-  static constexpr ContractionProbe (*const kEntries[])() = {HWY_CHOOSE_TARGET_LIST(contractionProbe),
-                                                             HWY_CHOOSE_FALLBACK(contractionProbe)};
+  static constexpr ContractionProbe (*const kEntries[])() = {APFEL_COMPILED_TARGETS(contractionProbe)};
   return compiledEntries(kEntries);
 }
 

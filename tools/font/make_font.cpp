@@ -29,13 +29,14 @@ std::vector<uint8_t> readGzip(const char* path) {
 // The Unicode character of a code page 437 byte, or 0 when iconv knows none.
 char32_t cp437ToUnicode(iconv_t converter, uint8_t byte) {
   char in = static_cast<char>(byte);
-  char32_t out = 0;
+  std::array<unsigned char, 4> out{};
   char* inPtr = &in;
   size_t inLeft = 1;
-  char* outPtr = reinterpret_cast<char*>(&out);
-  size_t outLeft = sizeof out;
+  char* outPtr = reinterpret_cast<char*>(out.data());
+  size_t outLeft = out.size();
   if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) return 0;
-  return out;
+  // Little-endian bytes, whatever the byte order of the processor the generator runs on.
+  return char32_t{out[0]} | char32_t{out[1]} << 8 | char32_t{out[2]} << 16 | char32_t{out[3]} << 24;
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+# A build for another processor (cmake/cross-toolchain.cmake): its programs run under
+# qemu-user through the script `run` at the top of the build folder, which gives the
+# emulator the target's loader and libraries. Tests, test discovery and the build steps
+# that run a program of the build (the font generator) go through it too.
+if(NOT CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+set(qemu_aarch64 aarch64)
+set(qemu_s390x s390x)
+set(qemu_ppc64le ppc64le)
+set(APFEL_QEMU qemu-${qemu_${CMAKE_SYSTEM_PROCESSOR}})
+find_program(APFEL_QEMU_PATH ${APFEL_QEMU} REQUIRED)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cross-run.sh.in ${PROJECT_BINARY_DIR}/run @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/run)
+
+# Installing and packing take the programs as built (make deb ARCH=... builds only them),
+# not the whole tree with its tests first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
