@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/quoted_input.h"
+
 namespace apfel {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)), renamed_(target_) {
@@ -48,7 +50,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::fail(int error) const {
-  throw OutputError("cannot write " + target_.string() + ": " + std::strerror(error));
+  throw OutputError("cannot write " + quoteInput(target_.string()) + ": " + std::strerror(error));
 }
 
 void AtomicFile::discard() noexcept {
@@ -107,7 +109,7 @@ bool AtomicFile::commitIfAbsent() {
 void prepareFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) throw OutputError("cannot create the folder " + folder.string() + ": " + error.message());
+  if (error) throw OutputError("cannot create the folder " + quoteInput(folder.string()) + ": " + error.message());
   // A file that is never committed: created and removed again, or an OutputError.
   AtomicFile probe(folder / "probe");
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/palette.h"
+#include "platform/quoted_input.h"
 
 namespace apfel {
 
@@ -109,7 +110,7 @@ class PngFile final : public PictureFile {
 
   [[noreturn]] void raise() const {
     if (failure_.error != 0) file_.fail(failure_.error);
-    throw OutputError("cannot write " + file_.target().string() + ": " + failure_.message.data());
+    throw OutputError("cannot write " + quoteInput(file_.target().string()) + ": " + failure_.message.data());
   }
 
   AtomicFile file_;
@@ -185,12 +186,12 @@ bool writeNewPng(const std::filesystem::path& path, std::span<const uint8_t> pix
 
 std::vector<TextChunk> readPngText(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw OutputError("cannot read " + path.string() + ": " + std::strerror(errno));
+  if (file == nullptr) throw OutputError("cannot read " + quoteInput(path.string()) + ": " + std::strerror(errno));
   PngFailure failure;
   std::vector<TextChunk> chunks;
   const bool read = readTextChunks(file, failure, chunks);
   std::fclose(file);
-  if (!read) throw OutputError(path.string() + " is no intact PNG file: " + failure.message.data());
+  if (!read) throw OutputError(quoteInput(path.string()) + " is no intact PNG file: " + failure.message.data());
   return chunks;
 }
 

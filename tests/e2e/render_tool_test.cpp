@@ -763,6 +763,63 @@ TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
   EXPECT_EQ(run({"--from", file("good.png").string()}).status, 0);
 }
 
+// A message that quotes input shows no byte that a terminal would act on: only printable
+// ASCII, UTF-8 characters beyond it and line ends, no line longer than a message may be.
+void expectHarmlessMessage(const std::string& err) {
+  EXPECT_FALSE(err.empty());
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < err.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(err[i]);
+    if (byte == '\n') {
+      EXPECT_LE(i - lineStart, 240u) << err.substr(lineStart, 300);
+      lineStart = i + 1;
+      continue;
+    }
+    ASSERT_TRUE(byte >= 0x20 && byte != 0x7f && byte < 0x80) << "byte " << int{byte} << " at " << i << " of " << err;
+  }
+}
+
+// Recipes and arguments written to take over the terminal that shows the message: each
+// is refused with status 2 and its control characters shown escaped.
+TEST_F(RenderTool, MessagesShowInputWithItsControlCharactersEscaped) {
+  const std::string attack = "\x1b]0;PWNED\a\x1b[2J\x1b[31mOWNED\xc2\x9b" "2J\x9b" "2J\x7f";
+  const auto recipePng = [this](const char* name, const std::string& recipe) {
+    std::FILE* out = std::fopen(file(name).c_str(), "wb");
+    EXPECT_TRUE(out != nullptr && writeForeignPng(out, {{"apfel", recipe}}));
+    if (out != nullptr) std::fclose(out);
+    return file(name).string();
+  };
+  const std::vector<std::vector<std::string>> cases = {
+      {"--from", recipePng("z0.png", "--depth 50 --z0 " + attack)},
+      {"--from", recipePng("depth.png", "--depth " + attack + " --z0 0,0")},
+      {"--from", recipePng("zoom.png", "--depth 50 --z0 0,0 --zoom " + attack)},
+      {"--from", recipePng("word.png", "--depth 50 --z0 0,0 " + attack + " 1")},
+      {"--from", recipePng("start.png", attack)},
+      {"--from", file("missing").string() + attack},
+      {"--depth", "50", "--z0", attack},
+      {"--depth", attack, "--z0", "0,0"},
+      {"--depth", "50", "--z0", "0,0", "--zoom", attack},
+      {"--depth", "50", "--z0", "0,0", "--threads", attack},
+      {"--depth", "50", "--z0", "0,0", "--kernel", attack},
+      {"--depth", "50", "--z0", "0,0", "--scale", attack},
+      {"--depth", "50", "--z0", "0,0", attack},
+      {"--depth", "50", "--z0", "0,0", "--" + attack},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<std::string>& args = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2);
+    expectHarmlessMessage(result.err);
+    EXPECT_NE(result.err.find("\\x1b"), std::string::npos) << result.err;
+  }
+  // A file name that cannot be written is quoted the same way.
+  const RunResult unwritable = run({"--depth", "1", "--z0", "0,0", "--png", file("no").string() + attack + "/p.png"});
+  EXPECT_EQ(unwritable.status, 1);
+  expectHarmlessMessage(unwritable.err);
+  EXPECT_NE(unwritable.err.find("\\x1b]0;PWNED\\x07"), std::string::npos) << unwritable.err;
+}
+
 // The pixel rule evaluated on its own, apart from the program's code: every stored value
 // rounded once to binary32 from the 64-bit-significand working precision.
 struct PixelRule {

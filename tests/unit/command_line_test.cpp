@@ -122,6 +122,20 @@ TEST(ViewerCommandLine, BadArgumentsGetTheUsageAndStatus2) {
   }
 }
 
+// What the messages quote of the arguments reaches the terminal escaped.
+TEST(ViewerCommandLine, MessagesQuoteArgumentsWithControlCharactersEscaped) {
+  const std::string attack = "\x1b]0;PWNED\a\x1b[2J";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--threads", attack}, {"--kernel", attack}, {attack}, {"--save", "/proc/" + attack}}) {
+    const Parsed parsed = parse(args);
+    SCOPED_TRACE(args.size());
+    EXPECT_EQ(parsed.status, kExitUsage);
+    EXPECT_EQ(parsed.err.find('\x1b'), std::string::npos) << parsed.err;
+    EXPECT_EQ(parsed.err.find('\a'), std::string::npos) << parsed.err;
+    EXPECT_NE(parsed.err.find("\\x1b]0;PWNED\\x07\\x1b[2J"), std::string::npos) << parsed.err;
+  }
+}
+
 // --save takes a folder it can write to, creating it (and those above it) when missing,
 // before the dialogue; any other folder is a bad argument.
 TEST(ViewerCommandLine, SaveNeedsAFolderThatCanBeWritten) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/line_input.h"
+#include "platform/quoted_input.h"
 
 namespace apfel {
 
@@ -21,11 +22,11 @@ void parseDialogueValues(const std::string& name, const std::string& text, std::
     case ParseResult::Accepted:
       return;
     case ParseResult::Overflow:
-      throw CLI::ValidationError(name, "value out of range: " + text);
+      throw CLI::ValidationError(name, "value out of range: " + quoteInput(text));
     case ParseResult::Redo:
       break;
   }
-  throw CLI::ValidationError(name, "not in the dialogue's syntax: " + text);
+  throw CLI::ValidationError(name, "not in the dialogue's syntax: " + quoteInput(text));
 }
 
 void addPictureOptions(CLI::App& app, RenderOptions& options) {
@@ -67,7 +68,7 @@ void readRecipe(const std::string& path, RenderOptions& options) {
     throw CLI::ValidationError("--from", error.what());
   }
   const auto chunk = std::find_if(chunks.begin(), chunks.end(), [](const TextChunk& c) { return c.key == kRecipeKey; });
-  if (chunk == chunks.end()) throw CLI::ValidationError("--from", path + " holds no recipe of a picture");
+  if (chunk == chunks.end()) throw CLI::ValidationError("--from", quoteInput(path) + " holds no recipe of a picture");
   const Recipe recipe = parseOrThrow("--from", [&] { return parseRecipeArguments(chunk->text); });
   options.depth = recipe.depth;
   options.z0 = recipe.z0;
