@@ -40,6 +40,10 @@ std::vector<std::string_view> splitWords(std::string_view text) {
   return words;
 }
 
+std::string tooManyZooms() {
+  return "more than the " + std::to_string(kMaxZooms) + " zooms a recipe may hold";
+}
+
 void parseDialogue(std::string_view option, std::string_view text, std::span<const InputTarget> targets) {
   if (parseValues(text, targets) != ParseResult::Accepted) {
     throw std::invalid_argument(std::string(option) + " not as the dialogue takes it: " + quoteInput(text));
@@ -60,7 +64,11 @@ std::string recipeArguments(const Recipe& recipe) {
 }
 
 Recipe parseRecipeArguments(std::string_view text) {
+  if (text.size() > kMaxRecipeBytes) {
+    throw std::invalid_argument("a recipe longer than the " + std::to_string(kMaxRecipeBytes) + " bytes it may hold");
+  }
   const std::vector<std::string_view> words = splitWords(text);
+  if (words.size() > 4 + 2 * (kMaxZooms + 1)) throw std::invalid_argument(tooManyZooms());
   if (words.size() < 4 || words.size() % 2 != 0 || words[0] != "--depth" || words[2] != "--z0") {
     throw std::invalid_argument("not \"--depth D --z0 RE,IM\" followed by zooms: " + quoteInput(text));
   }
@@ -73,6 +81,7 @@ Recipe parseRecipeArguments(std::string_view text) {
     if (words[i] == "--scale" && i + 2 == words.size()) {
       recipe.scale = parseScale(words[i + 1]);
     } else if (words[i] == "--zoom") {
+      if (recipe.zooms.size() == kMaxZooms) throw std::invalid_argument(tooManyZooms());
       recipe.zooms.push_back(parseZoomFrame(words[i + 1]));
     } else {
       throw std::invalid_argument("not a --zoom: " + quoteInput(words[i]));
@@ -128,8 +137,10 @@ std::string formatView(const View& view) {
 }
 
 std::vector<TextChunk> recipeChunks(const Recipe& recipe, const View& view) {
-  return {TextChunk{"Software", std::string("apfel ") + kVersion}, TextChunk{kRecipeKey, recipeArguments(recipe)},
-          TextChunk{"View", formatView(view)}};
+  std::vector<TextChunk> chunks{TextChunk{"Software", std::string("apfel ") + kVersion}};
+  if (recipe.zooms.size() <= kMaxZooms) chunks.push_back(TextChunk{kRecipeKey, recipeArguments(recipe)});
+  chunks.push_back(TextChunk{"View", formatView(view)});
+  return chunks;
 }
 
 }  // namespace apfel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 
 #include "apfel_version.h"
 #include "platform/palette.h"
+#include "tests/support/png_chunks.h"
 #include "tests/support/png_reading.h"
 #include "tests/support/temp_folder.h"
 
@@ -43,6 +45,7 @@ struct RunResult {
   int status = -1;  // exit status; -1 when the process did not exit normally
   std::string out;
   std::string err;
+  long maxRssKiB = 0;  // the most memory the process held
 };
 
 std::string readFile(const fs::path& path) {
@@ -126,8 +129,10 @@ class RenderTool : public ::testing::Test {
     RunResult result;
     if (pid == 0) return result;
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    rusage usage{};
+    wait4(pid, &wstatus, 0, &usage);
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    result.maxRssKiB = usage.ru_maxrss;
     result.out = readFile(file("stdout"));
     result.err = readFile(file("stderr"));
     return result;
@@ -818,6 +823,70 @@ TEST_F(RenderTool, MessagesShowInputWithItsControlCharactersEscaped) {
   EXPECT_EQ(unwritable.status, 1);
   expectHarmlessMessage(unwritable.err);
   EXPECT_NE(unwritable.err.find("\\x1b]0;PWNED\\x07"), std::string::npos) << unwritable.err;
+}
+
+// Recipes that would cost without bound are refused with status 2 by the one line
+// that names the bound, while the arguments are read (no picture computed, no file
+// written), holding little memory: a huge text is not read, a compressed one inflated
+// only up to the bound.
+TEST_F(RenderTool, OversizedRecipesAreRefusedAtTheirBound) {
+  ASSERT_EQ(run({"--depth", "1", "--z0", "0,0", "--png", file("real.png").string()}).status, 0);
+  const std::vector<apfel::testing::PngChunk> real = apfel::testing::readChunks(file("real.png"));
+  ASSERT_GE(real.size(), 4u);
+  // The picture's chunks with its recipe in place of the real one.
+  const auto withRecipe = [&](const char* name, const apfel::testing::PngChunk& recipe) {
+    std::vector<apfel::testing::PngChunk> chunks;
+    for (const apfel::testing::PngChunk& chunk : real) {
+      chunks.push_back(chunk.type == "tEXt" && chunk.data.starts_with("apfel\0") ? recipe : chunk);
+    }
+    apfel::testing::writeChunks(file(name), chunks);
+    return file(name).string();
+  };
+  using apfel::testing::compressedTextChunk;
+  using apfel::testing::textChunk;
+  std::string zooms = "--depth 50 --z0 0,0";
+  for (int i = 0; i <= 10000; ++i) zooms += " --zoom 1,2,3,4";
+  const std::string bytesBound = "262144 bytes";
+  const std::string zoomsBound = "10000 zooms";
+  struct Case {
+    std::string png;
+    std::string bound;
+  };
+  const Case cases[] = {
+      {withRecipe("long.png", textChunk("apfel", "--depth 50 --z0 " + std::string(10'000'000, '1'))), bytesBound},
+      {withRecipe("huge.png", textChunk("apfel", "--depth 50 --z0 0,0" + std::string(50 << 20, ' '))), bytesBound},
+      // 64 MiB in a few hundred kilobytes.
+      {withRecipe("bomb.png", compressedTextChunk("apfel", std::string(1 << 20, '1'), 64)), bytesBound},
+      {withRecipe("bound.png", compressedTextChunk("apfel", "--depth 50 --z0 " + std::string(262144 - 15, '1'))),
+       bytesBound},
+      {withRecipe("zooms.png", textChunk("apfel", zooms)), zoomsBound},
+      {withRecipe("zzooms.png", compressedTextChunk("apfel", zooms)), zoomsBound},
+  };
+  const RunResult small = run({"--from", withRecipe("small.png", textChunk("apfel", "--depth 50 --z0 x")), "--raw",
+                               file("out.raw").string()});
+  ASSERT_EQ(small.status, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const RunResult result = run({"--from", c.png, "--raw", file("out.raw").string()});
+    EXPECT_EQ(result.status, 2);
+    const std::string first = result.err.substr(0, result.err.find('\n'));
+    EXPECT_NE(first.find(c.bound), std::string::npos) << first;
+    EXPECT_LT(result.err.size(), 2000u);
+    EXPECT_FALSE(fs::exists(file("out.raw")));
+    EXPECT_LT(result.maxRssKiB, small.maxRssKiB + 16 * 1024) << "memory in KiB";
+  }
+  // Just below the bounds both read, for the viewer's longest recipe: the text bound in a
+  // compressed chunk, the zooms on the command line.
+  const RunResult atBound =
+      run({"--from", withRecipe("ok.png", compressedTextChunk("apfel", "--depth 50 --z0 0," + std::string(262144 - 18, '0'))),
+           "--raw", file("ok.raw").string()});
+  EXPECT_EQ(atBound.status, 0) << atBound.err.substr(0, 300);
+  std::vector<std::string> args{"--depth", "0", "--z0", "0,0", "--raw", file("z.raw").string()};
+  for (int i = 0; i <= 10000; ++i) args.insert(args.end(), {"--zoom", "1,2,3,4"});
+  const RunResult tooMany = run(args);
+  EXPECT_EQ(tooMany.status, 2);
+  EXPECT_NE(tooMany.err.find(zoomsBound), std::string::npos) << tooMany.err.substr(0, 300);
+  EXPECT_FALSE(fs::exists(file("z.raw")));
 }
 
 // The pixel rule evaluated on its own, apart from the program's code: every stored value

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/png_text.h"
 #include "platform/line_input.h"
 #include "platform/quoted_input.h"
 
@@ -61,15 +62,14 @@ auto parseOrThrow(const std::string& name, Parse parse) {
 
 // Depth, z0, zooms and scale from the recipe chunk of a PNG the programs wrote.
 void readRecipe(const std::string& path, RenderOptions& options) {
-  std::vector<TextChunk> chunks;
+  std::optional<std::string> text;
   try {
-    chunks = readPngText(path);
+    text = readPngTextChunk(path, kRecipeKey, kMaxRecipeBytes);
   } catch (const OutputError& error) {
     throw CLI::ValidationError("--from", error.what());
   }
-  const auto chunk = std::find_if(chunks.begin(), chunks.end(), [](const TextChunk& c) { return c.key == kRecipeKey; });
-  if (chunk == chunks.end()) throw CLI::ValidationError("--from", quoteInput(path) + " holds no recipe of a picture");
-  const Recipe recipe = parseOrThrow("--from", [&] { return parseRecipeArguments(chunk->text); });
+  if (!text) throw CLI::ValidationError("--from", quoteInput(path) + " holds no recipe of a picture");
+  const Recipe recipe = parseOrThrow("--from", [&] { return parseRecipeArguments(*text); });
   options.depth = recipe.depth;
   options.z0 = recipe.z0;
   options.zooms.insert(options.zooms.begin(), recipe.zooms.begin(), recipe.zooms.end());
@@ -143,9 +143,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   addScaleOption(app, options);
   addOutputOptions(app, options);
   app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
-  return parseProgramArguments(app, argc, argv, options, out, err, [&app, from] {
+  return parseProgramArguments(app, argc, argv, options, out, err, [&app, &options, from] {
     for (const char* name : {"--depth", "--z0"}) {
       if (app.count(name) == 0 && from->count() == 0) throw CLI::RequiredError(name);
+    }
+    // The PNG's recipe must read back.
+    if (options.zooms.size() > kMaxZooms) {
+      throw CLI::ValidationError("--zoom", "more than the " + std::to_string(kMaxZooms) +
+                                               " zooms a recipe may hold: " + std::to_string(options.zooms.size()));
     }
   });
 }
