@@ -24,6 +24,9 @@ constexpr std::size_t kKeywordBytes = 80;
 // text of maxBytes is never longer.
 constexpr std::size_t compressedBound(std::size_t maxBytes) { return maxBytes + (maxBytes / 65535 + 1) * 5 + 6 + 1; }
 
+// What an international text chunk may hold besides its text.
+constexpr std::size_t kInternationalHeads = 4096;
+
 struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -46,8 +49,9 @@ class ChunkReader {
       const uint32_t length = bigEndian(header.data());
       if (length > 0x7fffffffu) throw OutputError(quoteInput(path_.string()) + " is no intact PNG file");
       const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
-      if (type == "IDAT" || type == "IEND") return std::nullopt;
-      if (type == "tEXt" || type == "zTXt") {
+      // Other programs move text chunks behind the image data: the search goes on to the end.
+      if (type == "IEND") return std::nullopt;
+      if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
         if (std::optional<std::string> text = textOf(type, length, keyword)) return text;
       } else {
         skip(std::size_t{length} + 4);
@@ -97,8 +101,9 @@ class ChunkReader {
       return std::nullopt;
     }
     const std::size_t afterKeyword = static_cast<std::size_t>(nul - name.data()) + 1;
-    const bool compressed = type == "zTXt";
-    if (length - afterKeyword > (compressed ? compressedBound(maxBytes_) : maxBytes_)) tooLong();
+    // An international chunk's language tag and translated keyword come before its text.
+    const std::size_t heads = type == "iTXt" ? kInternationalHeads : 0;
+    if (length - afterKeyword > compressedBound(maxBytes_) + heads) tooLong();
     std::string data(name.data(), head);
     data.resize(length);
     if (!readExactly(data.data() + head, length - head)) cutShort();
@@ -107,10 +112,29 @@ class ChunkReader {
     uLong sum = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
     sum = crc32(sum, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
     if (sum != bigEndian(crc.data())) damaged("its checksum does not match");
-    const std::string_view text = std::string_view(data).substr(afterKeyword);
-    if (!compressed) return std::string(text);
-    if (text.empty() || text[0] != 0) damaged("an unknown compression");
-    return inflated(text.substr(1));
+    std::string_view text = std::string_view(data).substr(afterKeyword);
+    bool compressed = type == "zTXt";
+    if (type == "iTXt") {
+      // Compression flag and method, then the language tag and the translated keyword,
+      // each ended by a NUL.
+      if (text.size() < 2 || static_cast<unsigned char>(text[0]) > 1) damaged("an unknown compression");
+      compressed = text[0] == 1;
+      if (compressed && text[1] != 0) damaged("an unknown compression");
+      text.remove_prefix(2);
+      for (int field = 0; field < 2; ++field) {
+        const std::size_t end = text.find('\0');
+        if (end == std::string_view::npos) damaged("its language tag or translated keyword is not ended");
+        text.remove_prefix(end + 1);
+      }
+    } else if (compressed) {
+      if (text.empty() || text[0] != 0) damaged("an unknown compression");
+      text.remove_prefix(1);
+    }
+    if (!compressed) {
+      if (text.size() > maxBytes_) tooLong();
+      return std::string(text);
+    }
+    return inflated(text);
   }
 
   [[noreturn]] void damaged(const char* why) const {

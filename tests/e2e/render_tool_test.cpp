@@ -825,6 +825,97 @@ TEST_F(RenderTool, MessagesShowInputWithItsControlCharactersEscaped) {
   EXPECT_NE(unwritable.err.find("\\x1b]0;PWNED\\x07"), std::string::npos) << unwritable.err;
 }
 
+// The recipe of a real picture is found wherever a PNG may hold it: before or after the
+// image data, as tEXt, zTXt or iTXt (compressed or not); the first recipe chunk wins; a
+// damaged one is named as damaged, not as missing.
+TEST_F(RenderTool, FromFindsTheRecipeWhereverThePngHoldsIt) {
+  using apfel::testing::PngChunk;
+  const std::vector<std::string> picture{"--depth", "40", "--z0", "0,0", "--zoom", "100,60,419,300"};
+  std::vector<std::string> args = picture;
+  args.insert(args.end(), {"--png", file("real.png").string(), "--raw", file("real.raw").string()});
+  const RunResult original = run(args);
+  ASSERT_EQ(original.status, 0) << original.err;
+  const std::string recipe = "--depth 40 --z0 0,0 --zoom 100,60,419,300";
+  const std::vector<PngChunk> real = apfel::testing::readChunks(file("real.png"));
+  // The picture's chunks without its recipe, and where its first and last image data stand.
+  std::vector<PngChunk> bare;
+  for (const PngChunk& chunk : real) {
+    if (!(chunk.type == "tEXt" && chunk.data.starts_with("apfel\0"))) bare.push_back(chunk);
+  }
+  ASSERT_EQ(bare.size() + 1, real.size());
+  const auto firstData = static_cast<std::ptrdiff_t>(
+      std::find_if(bare.begin(), bare.end(), [](const PngChunk& c) { return c.type == "IDAT"; }) - bare.begin());
+  const auto end = static_cast<std::ptrdiff_t>(bare.size() - 1);  // IEND
+  ASSERT_EQ(bare.back().type, "IEND");
+  const auto placed = [&](const char* name, std::vector<std::pair<std::ptrdiff_t, PngChunk>> inserts) {
+    std::vector<PngChunk> chunks = bare;
+    // From the back, so that each position counts in the picture's own chunks.
+    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it) chunks.insert(chunks.begin() + it->first, it->second);
+    apfel::testing::writeChunks(file(name), chunks);
+    return file(name).string();
+  };
+  using apfel::testing::compressedTextChunk;
+  using apfel::testing::internationalTextChunk;
+  using apfel::testing::textChunk;
+  PngChunk damaged = textChunk("apfel", recipe);
+  damaged.damaged = true;
+  PngChunk badStream = compressedTextChunk("apfel", recipe);
+  badStream.data[badStream.data.size() / 2] ^= 0x55;
+  const std::string other = "--depth 40 --z0 0,0 --zoom 0,0,639,479";
+
+  const std::vector<std::string> readable = {
+      placed("after.png", {{end, textChunk("apfel", recipe)}}),
+      placed("zbefore.png", {{firstData, compressedTextChunk("apfel", recipe)}}),
+      placed("zafter.png", {{end, compressedTextChunk("apfel", recipe)}}),
+      placed("ibefore.png", {{firstData, internationalTextChunk("apfel", recipe, false)}}),
+      placed("iafter.png", {{end, internationalTextChunk("apfel", recipe, true)}}),
+      // The first recipe chunk wins, wherever the second one stands; chunks of other keys
+      // and other programs' chunks around it change nothing.
+      placed("first.png", {{firstData, textChunk("Comment", other)},
+                           {firstData, internationalTextChunk("apfel", recipe, true)},
+                           {end, textChunk("apfel", other)}}),
+      placed("firstafter.png", {{end, PngChunk{"tIME", std::string(7, '\1')}}, {end, textChunk("apfel", recipe)},
+                                {end, compressedTextChunk("apfel", other)}}),
+  };
+  for (const std::string& source : readable) {
+    SCOPED_TRACE(source);
+    const RunResult result = run({"--from", source, "--raw", file("from.raw").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, original.out);
+    EXPECT_TRUE(readFile(file("from.raw")) == readFile(file("real.raw")));
+  }
+
+  // As another program writes the picture again: its recipe then stands after the image.
+  ASSERT_EQ(std::system((std::string(CONVERT_BINARY) + " " + file("real.png").string() + " " +
+                         file("converted.png").string()).c_str()),
+            0);
+  const std::vector<PngChunk> converted = apfel::testing::readChunks(file("converted.png"));
+  const auto at = [&converted](auto predicate) { return std::find_if(converted.begin(), converted.end(), predicate); };
+  ASSERT_LT(at([](const PngChunk& c) { return c.type == "IDAT"; }),
+            at([](const PngChunk& c) { return c.data.starts_with("apfel\0"); }));
+  const RunResult fromConverted = run({"--from", file("converted.png").string(), "--raw", file("from.raw").string()});
+  ASSERT_EQ(fromConverted.status, 0) << fromConverted.err;
+  EXPECT_EQ(fromConverted.out, original.out);
+  EXPECT_TRUE(readFile(file("from.raw")) == readFile(file("real.raw")));
+
+  struct Refused {
+    std::string source;
+    std::string says;
+  };
+  const Refused refused[] = {
+      {placed("damaged.png", {{end, damaged}, {end, textChunk("apfel", recipe)}}), "is damaged"},
+      {placed("zdamaged.png", {{firstData, badStream}}), "is damaged"},
+      {placed("none.png", {{end, textChunk("Comment", recipe)}}), "holds no recipe"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.source);
+    const RunResult result = run({"--from", r.source, "--raw", file("no.raw").string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.substr(0, result.err.find('\n')).find(r.says), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(file("no.raw")));
+  }
+}
+
 // Recipes that would cost without bound are refused with status 2 by the one line
 // that names the bound, while the arguments are read (no picture computed, no file
 // written), holding little memory: a huge text is not read, a compressed one inflated
