@@ -85,7 +85,8 @@ std::optional<int> parseProgramArguments(CLI::App& app, int argc, const char* co
   } catch (const CLI::ParseError& error) {
     // CLI11's own messages may hold an argument anywhere: the whole line is escaped, and
     // cut well after what a message of the programs' own holds.
-    err << quoteInput(app.get_name() + ": " + error.what(), kMessageCharacters) << "\n\n" << app.help();
+    err << quoteInput(app.get_name() + ": " + error.what(), kMessageCharacters) << '\n'
+        << app.get_name() << " --help lists the options.\n";
     return kExitUsage;
   }
   return std::nullopt;

@@ -146,7 +146,15 @@ class RenderTool : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(RenderTool, BadArgumentsGetUsageAndStatus2) {
+// What is wrong in one line, then one line that points to --help: nothing else.
+void expectOneLineAndHelp(const std::string& err) {
+  const std::size_t lineEnd = err.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << err;
+  EXPECT_EQ(err.rfind("apfel-render: ", 0), 0u) << err;
+  EXPECT_EQ(err.substr(lineEnd + 1), "apfel-render --help lists the options.\n") << err;
+}
+
+TEST_F(RenderTool, BadArgumentsGetOneLineAndAPointerToHelpAndStatus2) {
   const std::vector<std::vector<std::string>> cases = {
       {},                                             // both required options missing
       {"--depth", "50"},                              // no z0
@@ -176,7 +184,7 @@ TEST_F(RenderTool, BadArgumentsGetUsageAndStatus2) {
     args.insert(args.end(), {"--png", file("bad.png").string()});
     const RunResult result = run(args);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    expectOneLineAndHelp(result.err);
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(file("bad.png")));
   }
@@ -376,7 +384,7 @@ TEST_F(RenderTool, ZoomFramesOffTheScreenOrMalformedAreBadArguments) {
     args.insert(args.begin(), {"--depth", "1", "--z0", "0,0"});
     const RunResult result = run(args);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    expectOneLineAndHelp(result.err);
     EXPECT_EQ(result.out, "");
   }
 }
@@ -759,6 +767,7 @@ TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
     const RunResult result = run({"--from", source, "--raw", file("out.raw").string()});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("--from"), std::string::npos) << result.err;
+    expectOneLineAndHelp(result.err);
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(file("out.raw")));
   }
@@ -816,6 +825,7 @@ TEST_F(RenderTool, MessagesShowInputWithItsControlCharactersEscaped) {
     const RunResult result = run(args);
     EXPECT_EQ(result.status, 2);
     expectHarmlessMessage(result.err);
+    expectOneLineAndHelp(result.err);
     EXPECT_NE(result.err.find("\\x1b"), std::string::npos) << result.err;
   }
   // A file name that cannot be written is quoted the same way.
@@ -962,7 +972,7 @@ TEST_F(RenderTool, OversizedRecipesAreRefusedAtTheirBound) {
     EXPECT_EQ(result.status, 2);
     const std::string first = result.err.substr(0, result.err.find('\n'));
     EXPECT_NE(first.find(c.bound), std::string::npos) << first;
-    EXPECT_LT(result.err.size(), 2000u);
+    expectOneLineAndHelp(result.err);
     EXPECT_FALSE(fs::exists(file("out.raw")));
     EXPECT_LT(result.maxRssKiB, small.maxRssKiB + 16 * 1024) << "memory in KiB";
   }
