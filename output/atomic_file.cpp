@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <utility>
+
+#include "output/temporary_files.h"
 
 #include "platform/quoted_input.h"
 
@@ -26,14 +29,8 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     renamed_ = std::filesystem::weakly_canonical(target_, error);
     if (error) fail(error.value());
   }
-  const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();
-  std::string name = ".";
-  name += renamed_.filename().string();
-  name += ".XXXXXX";
-  temporary_ = (folder / name).string();
-  const int fd = mkostemp(temporary_.data(), O_CLOEXEC);
-  if (fd < 0) fail(errno);
-  // mkostemp creates the file readable by its owner only; a finished picture gets the
+  const int fd = createTemporary();
+  // The file is created readable by its owner only; a finished picture gets the
   // permissions any new file of this user gets.
   const mode_t mask = umask(0);
   umask(mask);
@@ -43,11 +40,36 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     const int openError = errno;
     close(fd);
     unlink(temporary_.c_str());
+    unlistTemporaryFile(listed_);
+    listed_ = -1;
+    temporary_.clear();
     fail(openError);
   }
 }
 
 AtomicFile::~AtomicFile() { discard(); }
+
+int AtomicFile::createTemporary() {
+  const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();
+  const std::string stem = (folder / ("." + renamed_.filename().string() + ".")).string();
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_ = stem;
+    for (int i = 0; i < 6; ++i) temporary_ += kLetters[random() % (sizeof kLetters - 1)];
+    // Listed before it exists, so that no moment passes in which an ending signal would
+    // leave it behind.
+    listed_ = listTemporaryFile(temporary_.c_str());
+    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    unlistTemporaryFile(listed_);
+    listed_ = -1;
+    temporary_.clear();
+    if (error != EEXIST) fail(error);
+  }
+  fail(EEXIST);
+}
 
 void AtomicFile::fail(int error) const {
   throw OutputError("cannot write " + quoteInput(target_.string()) + ": " + std::strerror(error));
@@ -58,6 +80,8 @@ void AtomicFile::discard() noexcept {
   stream_ = nullptr;
   if (!temporary_.empty()) unlink(temporary_.c_str());
   temporary_.clear();
+  unlistTemporaryFile(listed_);
+  listed_ = -1;
 }
 
 void AtomicFile::flushAndClose() {
@@ -85,6 +109,8 @@ void AtomicFile::commit() {
     fail(error);
   }
   temporary_.clear();
+  unlistTemporaryFile(listed_);
+  listed_ = -1;
 }
 
 bool AtomicFile::commitIfAbsent() {
@@ -92,6 +118,8 @@ bool AtomicFile::commitIfAbsent() {
   if (temporary_.empty()) return false;  // the target existed
   if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, renamed_.c_str(), RENAME_NOREPLACE) == 0) {
     temporary_.clear();
+    unlistTemporaryFile(listed_);
+    listed_ = -1;
     return true;
   }
   int error = errno;

@@ -18,7 +18,7 @@ class OutputError : public std::runtime_error {
 class AtomicFile {
  public:
   // Creates the temporary file ".NAME.XXXXXX" in the folder of the target (of the file a
-  // symbolic link names). A target that exists and is no regular file (a device, a pipe)
+  // symbolic link names); an ending signal removes it (see temporary_files.h). A target that exists and is no regular file (a device, a pipe)
   // cannot be replaced and is written directly. Throws OutputError when the file cannot
   // be created.
   explicit AtomicFile(std::filesystem::path target);
@@ -43,12 +43,15 @@ class AtomicFile {
   [[noreturn]] void fail(int error) const;
 
  private:
+  // Creates and opens the temporary file beside renamed_, listed for the ending signals.
+  int createTemporary();
   void flushAndClose();
   void discard() noexcept;
 
   std::filesystem::path target_;
   std::filesystem::path renamed_;  // what the temporary file becomes: target_, links resolved
   std::string temporary_;  // empty when there is none
+  int listed_ = -1;        // its place in the list of temporary files
   std::FILE* stream_ = nullptr;
 };
 

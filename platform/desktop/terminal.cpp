@@ -9,18 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/ending_signals.h"
+
 namespace apfel {
 
 namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
-
-// The signals that end the process while the terminal may be in raw mode. With the
-// terminal's own signal keys off, these come only from outside (kill, a closed
-// terminal, a closed pipe, an abort).
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
-constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 // The signal handlers can reach no object, so the mode to restore lives here; there is
 // one terminal, so one record.
@@ -29,22 +25,20 @@ struct SavedMode {
   termios raw{};                        // the program's own mode
   volatile sig_atomic_t active = 0;     // the terminal is in raw mode
   volatile sig_atomic_t continued = 0;  // stopped and continued since the last read
-  struct sigaction previous[kSignalCount]{};
-  bool installed[kSignalCount]{};
   struct sigaction previousStop{};
   bool stopInstalled = false;
 };
 SavedMode saved;
 bool terminalExists = false;
 
-// Only async-signal-safe calls: restores the mode, then lets the signal end the process
-// as it would have (the disposition was reset to the default on entry).
-void restoreAndRaise(int signal) {
+// A step of the ending signals' handler, and what exit() runs: a library that ends the
+// process with exit() (the window system's client library does when its connection
+// breaks) still gives the terminal back. Only async-signal-safe calls.
+void restoreFoundMode() {
   if (saved.active) {
     tcsetattr(kInput, TCSANOW, &saved.mode);
     saved.active = 0;
   }
-  raise(signal);
 }
 
 // A stop (Ctrl-Z at the shell's terminal, or kill -TSTP): the terminal is given back as
@@ -70,27 +64,10 @@ void stopAndContinue(int) {
   errno = savedErrno;
 }
 
-// A library that ends the process with exit() (the window system's client library does
-// when its connection breaks) still gives the terminal back.
-void restoreAtExit() {
-  if (saved.active) {
-    tcsetattr(kInput, TCSANOW, &saved.mode);
-    saved.active = 0;
-  }
-}
-
 void installHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    struct sigaction current {};
-    sigaction(kEndingSignals[i], nullptr, &current);
-    // A signal the parent chose to ignore stays ignored.
-    if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction handler {};
-    handler.sa_handler = restoreAndRaise;
-    sigemptyset(&handler.sa_mask);
-    handler.sa_flags = SA_RESETHAND;
-    if (sigaction(kEndingSignals[i], &handler, &saved.previous[i]) == 0) saved.installed[i] = true;
-  }
+  // The signals that end the process from outside give the terminal back first.
+  installEndingSignalHandlers();
+  addEndingStep(restoreFoundMode);
   struct sigaction current {};
   sigaction(SIGTSTP, nullptr, &current);
   if (current.sa_handler == SIG_IGN) return;
@@ -101,11 +78,6 @@ void installHandlers() {
 }
 
 void removeHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (!saved.installed[i]) continue;
-    sigaction(kEndingSignals[i], &saved.previous[i], nullptr);
-    saved.installed[i] = false;
-  }
   if (saved.stopInstalled) {
     sigaction(SIGTSTP, &saved.previousStop, nullptr);
     saved.stopInstalled = false;
@@ -135,7 +107,7 @@ Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(
   saved.raw = raw;
 
   installHandlers();
-  static const bool atExitRegistered = std::atexit(restoreAtExit) == 0;
+  static const bool atExitRegistered = std::atexit(restoreFoundMode) == 0;
   (void)atExitRegistered;
   saved.active = 1;
   if (tcsetattr(kInput, TCSANOW, &raw) != 0) {

@@ -1,7 +1,7 @@
 // The terminal the program was started from: its input and output file descriptors,
 // the terminal mode while the program runs, and raw byte I/O. The mode found at start
-// is restored on every way out: by the destructor, and by the handlers of the signals
-// that end the process (which then end it the way the signal would have). A stop gives
+// is restored on every way out: by the destructor, and by a step of the handler of the
+// signals that end the process (ending_signals.h). A stop gives
 // it back too, and the continuation takes it again.
 #pragma once
 

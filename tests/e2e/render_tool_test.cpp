@@ -1,6 +1,7 @@
 // apfel-render run as a program: exit statuses, the printed window, and the PNG read back
 // with libpng against the raw palette indices.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
@@ -43,6 +44,7 @@ constexpr std::size_t kPixels = 640 * 480;
 
 struct RunResult {
   int status = -1;  // exit status; -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended it
   std::string out;
   std::string err;
   long maxRssKiB = 0;  // the most memory the process held
@@ -132,6 +134,7 @@ class RenderTool : public ::testing::Test {
     rusage usage{};
     wait4(pid, &wstatus, 0, &usage);
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
     result.maxRssKiB = usage.ru_maxrss;
     result.out = readFile(file("stdout"));
     result.err = readFile(file("stderr"));
@@ -605,6 +608,47 @@ TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
     const std::string last = bar.substr(bar.rfind('\r') + 1);
     EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
   }
+}
+
+// An export ended by a signal leaves no temporary file behind and the earlier files as
+// they were, and ends as the signal would; a signal ignored when the tool was started
+// stays ignored.
+TEST_F(RenderTool, SignalsDuringAnExportLeaveNoTemporaryFiles) {
+  std::ofstream(file("p.png")) << "the picture before";
+  std::ofstream(file("p.raw")) << "its indices before";
+  // A poster that takes minutes, row after row on one thread: its files are being written
+  // once their temporary files are there.
+  const std::vector<std::string> poster{"--depth", "2000", "--z0", "0,0", "--scale", "16", "--threads", "1", "--kernel",
+                                        "reference", "--png", file("p.png").string(), "--raw", file("p.raw").string()};
+  const auto temporaries = [this] {
+    int count = 0;
+    for (const std::string& name : folder_.names()) count += name.starts_with(".p.png.") || name.starts_with(".p.raw.");
+    return count;
+  };
+  const auto whenWriting = [&](pid_t pid) {
+    for (int i = 0; i < 60000 && temporaries() < 2; ++i) usleep(1000);  // waits, decides nothing
+    EXPECT_EQ(temporaries(), 2);
+    return pid;
+  };
+  const std::vector<std::string> untouched{"p.png", "p.raw", "stderr", "stdout"};
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = whenWriting(start(poster));
+    kill(pid, signal);
+    const RunResult result = finish(pid);
+    EXPECT_EQ(result.signal, signal);
+    EXPECT_EQ(folder_.names(), untouched);
+    EXPECT_EQ(readFile(file("p.png")), "the picture before");
+    EXPECT_EQ(readFile(file("p.raw")), "its indices before");
+  }
+  // SIGINT ignored from the start: the tool goes on, and the SIGTERM after it ends it
+  // (both pending, the lower number would be taken first).
+  wrapper = {"/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\""};
+  const pid_t pid = whenWriting(start(poster));
+  kill(pid, SIGINT);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid).signal, SIGTERM);
+  EXPECT_EQ(folder_.names(), untouched);
 }
 
 // A write that fails on the way (here the file size limit, as on a full disk) leaves the

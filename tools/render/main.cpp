@@ -10,6 +10,7 @@
 #include <span>
 
 #include "output/recipe.h"
+#include "platform/ending_signals.h"
 #include "platform/headless/headless_services.h"
 #include "platform/services.h"
 #include "tools/render/picture_output.h"
@@ -57,6 +58,9 @@ int run(const apfel::RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, as long as every disposition is the one the tool was started with: a
+  // signal that ends it removes the temporary files of the export.
+  apfel::installEndingSignalHandlers();
   apfel::RenderOptions options;
   if (const auto status = apfel::parseCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;
   try {
