@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,11 +29,6 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     if (error) fail(error.value());
   }
   const int fd = createTemporary();
-  // The file is created readable by its owner only; a finished picture gets the
-  // permissions any new file of this user gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
     const int openError = errno;
@@ -60,7 +54,9 @@ int AtomicFile::createTemporary() {
     // Listed before it exists, so that no moment passes in which an ending signal would
     // leave it behind.
     listed_ = listTemporaryFile(temporary_.c_str());
-    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Created with the permissions any new file of this user gets: the umask applies
+    // without being read, so it is never changed under another thread's feet.
+    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     const int error = errno;
     unlistTemporaryFile(listed_);
