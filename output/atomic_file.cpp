@@ -1,6 +1,7 @@
 #include "output/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -15,7 +16,26 @@
 
 namespace apfel {
 
+bool namesStandardOutput(const std::filesystem::path& path) {
+  if (path == kStandardOutput) return true;
+  struct stat output {}, named {};
+  return fstat(STDOUT_FILENO, &output) == 0 && stat(path.c_str(), &named) == 0 && output.st_dev == named.st_dev &&
+         output.st_ino == named.st_ino;
+}
+
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)), renamed_(target_) {
+  if (namesStandardOutput(target_)) {
+    // Written where standard output stands; a copy of the descriptor is closed at the end.
+    const int fd = dup(STDOUT_FILENO);
+    if (fd < 0) fail(errno);
+    stream_ = fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+      const int error = errno;
+      close(fd);
+      fail(error);
+    }
+    return;
+  }
   std::error_code absent;  // the target need not exist
   const std::filesystem::file_status status = std::filesystem::status(target_, absent);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
@@ -23,11 +43,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     if (stream_ == nullptr) fail(errno);
     return;
   }
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target_, absent))) {
-    std::error_code error;
-    renamed_ = std::filesystem::weakly_canonical(target_, error);
-    if (error) fail(error.value());
-  }
+  renamed_ = linkedFile(target_);
   const int fd = createTemporary();
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
@@ -42,6 +58,19 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
 }
 
 AtomicFile::~AtomicFile() { discard(); }
+
+std::filesystem::path AtomicFile::linkedFile(std::filesystem::path path) const {
+  // As the system follows links, also one whose file does not exist yet: it is created
+  // where the link points.
+  for (int links = 0; links < 40; ++links) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+    if (error) fail(error.value());
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  fail(ELOOP);
+}
 
 int AtomicFile::createTemporary() {
   const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();

@@ -610,6 +610,59 @@ TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
   }
 }
 
+// "-" names standard output, for one of the files; so does any name of the file standard
+// output is. The window then goes to standard error, apart from the picture. A symbolic
+// link as target is written through, also when its file does not exist yet.
+TEST_F(RenderTool, PicturesGoToStandardOutputAndThroughLinks) {
+  const std::vector<std::string> picture{"--depth", "30", "--z0", "0,0"};
+  std::vector<std::string> args = picture;
+  args.insert(args.end(), {"--png", file("p.png").string(), "--raw", file("p.raw").string()});
+  const RunResult files = run(args);
+  ASSERT_EQ(files.status, 0) << files.err;
+  const std::string png = readFile(file("p.png"));
+  const std::string raw = readFile(file("p.raw"));
+  const struct {
+    std::vector<std::string> outputs;
+    const std::string& expected;
+  } cases[] = {
+      {{"--png", "-"}, png},
+      {{"--raw", "-"}, raw},
+      {{"--png", "-", "--raw", file("q.raw").string()}, png},
+      {{"--raw", "/dev/stdout"}, raw},
+      {{"--png", "/proc/self/fd/1"}, png},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outputs[1]);
+    args = picture;
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const RunResult result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out == c.expected) << "standard output holds " << result.out.size() << " bytes";
+    EXPECT_EQ(result.err, files.out);
+    EXPECT_FALSE(fs::exists(file("-")));
+  }
+  EXPECT_TRUE(readFile(file("q.raw")) == raw);
+  args = picture;
+  args.insert(args.end(), {"--png", "-", "--raw", "-"});
+  const RunResult both = run(args);
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
+
+  fs::create_directory(file("pictures"));
+  fs::create_symlink("pictures/linked.png", file("dangling"));
+  fs::create_symlink("dangling", file("chain"));
+  args = picture;
+  args.insert(args.end(), {"--png", file("chain").string()});
+  ASSERT_EQ(run(args).status, 0);
+  EXPECT_TRUE(fs::is_symlink(file("chain")));
+  EXPECT_TRUE(fs::is_symlink(file("dangling")));
+  EXPECT_TRUE(readFile(file("pictures/linked.png")) == png);
+  fs::create_symlink("loop", file("loop"));
+  args = picture;
+  args.insert(args.end(), {"--png", file("loop").string()});
+  EXPECT_EQ(run(args).status, 1);
+}
+
 // An export ended by a signal leaves no temporary file behind and the earlier files as
 // they were, and ends as the signal would; a signal ignored when the tool was started
 // stays ignored.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "output/atomic_file.h"
 #include "output/recipe.h"
 #include "platform/ending_signals.h"
 #include "platform/headless/headless_services.h"
@@ -39,6 +40,9 @@ int run(const apfel::RenderOptions& options) {
   // The screen is 300 KiB: keep it off the stack.
   auto services = std::make_unique<apfel::HeadlessServices>();
   const int pictures = 1 + static_cast<int>(options.zooms.size());
+  // A picture on standard output leaves it to the picture: the window goes to standard error.
+  const auto toOutput = [](const std::string& path) { return !path.empty() && apfel::namesStandardOutput(path); };
+  std::FILE* const windowText = toOutput(options.pngPath) || toOutput(options.rawPath) ? stderr : stdout;
   apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, pictures);
   const auto start = std::chrono::steady_clock::now();
   apfel::View view = apfel::renderPictures(*services, options, &progress.rowsDone());
@@ -51,8 +55,8 @@ int run(const apfel::RenderOptions& options) {
     for (int y = 0; y < apfel::Screen::kHeight; ++y) files.writeRow(services->screen.row(y));
     files.commit();
   }
-  std::fputs(apfel::formatView(view).c_str(), stdout);
-  return std::fflush(stdout) == 0 ? apfel::kExitOk : apfel::kExitFatal;
+  std::fputs(apfel::formatView(view).c_str(), windowText);
+  return std::fflush(windowText) == 0 ? apfel::kExitOk : apfel::kExitFatal;
 }
 
 }  // namespace

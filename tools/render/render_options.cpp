@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/atomic_file.h"
 #include "output/png_text.h"
 #include "platform/line_input.h"
 #include "platform/quoted_input.h"
@@ -124,8 +125,12 @@ void addFileOption(CLI::App& app, const char* name, std::string& path, const cha
 }
 
 void addOutputOptions(CLI::App& app, RenderOptions& options) {
-  addFileOption(app, "--png", options.pngPath, "Write the picture as an 8-bit indexed PNG with its recipe");
-  addFileOption(app, "--raw", options.rawPath, "Write the palette indices, row by row, one byte each");
+  addFileOption(app, "--png", options.pngPath,
+                "Write the picture as an 8-bit indexed PNG with its recipe (-: to standard output, the window "
+                "then to standard error)");
+  addFileOption(app, "--raw", options.rawPath,
+                "Write the palette indices, row by row, one byte each (-: to standard output, the window then to "
+                "standard error)");
 }
 
 }  // namespace
@@ -146,6 +151,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   return parseProgramArguments(app, argc, argv, options, out, err, [&app, &options, from] {
     for (const char* name : {"--depth", "--z0"}) {
       if (app.count(name) == 0 && from->count() == 0) throw CLI::RequiredError(name);
+    }
+    if (!options.pngPath.empty() && !options.rawPath.empty() && namesStandardOutput(options.pngPath) &&
+        namesStandardOutput(options.rawPath)) {
+      throw CLI::ValidationError("--raw", "standard output takes one picture file, the PNG already goes there");
     }
     // The PNG's recipe must read back.
     if (options.zooms.size() > kMaxZooms) {
