@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -561,19 +562,33 @@ struct Terminal {
   }
 };
 
-// Also when the last picture is streamed at a larger scale: its rows count in 480ths.
-TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
-  for (const char* scale : {"", "3"}) {
-    SCOPED_TRACE(scale);
+// The bar counts the rows of the picture being computed, 480 x N when the last one is
+// streamed at scale N, and fits the terminal's width: each redraw returns to the line's
+// start and is never wider than the terminal (it would wrap and leave a line behind).
+TEST_F(RenderTool, ProgressBarOnATerminalFitsItsWidthEndsFullAndLeavesTheOutputAlone) {
+  const struct {
+    const char* scale;
+    unsigned short columns;
+    const char* last;
+  } cases[] = {
+      {"", 100, "picture 2/2 [########################################] 480/480 rows, 0:00 left"},
+      {"3", 100, "picture 2/2 [########################################] 1440/1440 rows, 0:00 left"},
+      {"3", 60, "picture 2/2 [###################] 1440/1440 rows, 0:00 left"},
+      {"3", 30, "2/2 1440/1440 0:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scale) + " at " + std::to_string(c.columns));
     std::vector<std::string> picture{"--depth", "100", "--z0", "0,0", "--zoom", "100,60,419,300", "--raw",
                                      file("t.raw").string()};
-    if (*scale != '\0') picture.insert(picture.end(), {"--scale", scale});
+    if (*c.scale != '\0') picture.insert(picture.end(), {"--scale", c.scale});
     const RunResult plain = run(picture);
     ASSERT_EQ(plain.status, 0);
     const std::string plainRaw = readFile(file("t.raw"));
 
     Terminal terminal;
     ASSERT_TRUE(terminal.open());
+    const winsize size{30, c.columns, 0, 0};
+    ASSERT_EQ(ioctl(terminal.slave, TIOCSWINSZ, &size), 0);
     const pid_t pid = start(picture, terminal.slave);
     close(terminal.slave);
     terminal.slave = -1;
@@ -583,30 +598,30 @@ TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
     EXPECT_EQ(result.out, plain.out);
     EXPECT_TRUE(readFile(file("t.raw")) == plainRaw);
 
-    // Each redraw returns to the line's start; the count never goes back; the last state is
-    // the last picture complete, and the line is ended.
+    // The count never goes back; the last state is the last picture complete, and the
+    // line is ended.
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar[0], '\r');
-    const std::regex line("picture ([12])/2 \\[(#*)\\.*\\] +([0-9]+)/480 rows\n?");
+    // In any of the layouts, as the width and the time left allow.
+    const std::regex line("(?:picture )?([12])/2 (?:\\[[#.]*\\] )?([0-9]+)/[0-9]+(?: rows)?(?:,? [0-9:]+(?: left)?)? *\n?");
     int previous = -1;
-    std::size_t segments = 0;
     for (std::size_t at = 1; at <= bar.size();) {
       const std::size_t end = std::min(bar.find('\r', at), bar.size());
       const std::string segment = bar.substr(at, end - at);
-      ++segments;
       std::smatch parts;
       ASSERT_TRUE(std::regex_match(segment, parts, line)) << "'" << segment << "'";
-      EXPECT_EQ(segment.find("] ") - segment.find('['), 41u) << segment;
-      const int rows = std::stoi(parts[3]);
-      EXPECT_EQ(parts[2].length(), static_cast<std::size_t>(rows * 40 / 480)) << segment;
-      const int total = (std::stoi(parts[1]) - 1) * 480 + rows;
+      EXPECT_LT(segment.size() - (segment.ends_with('\n') ? 1 : 0), std::size_t{c.columns}) << segment;
+      const int total = (std::stoi(parts[1]) - 1) * 100000 + std::stoi(parts[2]);
       EXPECT_GE(total, previous) << segment;
       previous = total;
       at = end + 1;
     }
-    EXPECT_GE(segments, 1u);
-    const std::string last = bar.substr(bar.rfind('\r') + 1);
-    EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
+    // Blanks cover what a longer line before it left.
+    std::string last = bar.substr(bar.rfind('\r') + 1);
+    ASSERT_TRUE(last.ends_with('\n'));
+    last.pop_back();
+    while (last.ends_with(' ')) last.pop_back();
+    EXPECT_EQ(last, c.last);
   }
 }
 

@@ -43,7 +43,7 @@ int run(const apfel::RenderOptions& options) {
   // A picture on standard output leaves it to the picture: the window goes to standard error.
   const auto toOutput = [](const std::string& path) { return !path.empty() && apfel::namesStandardOutput(path); };
   std::FILE* const windowText = toOutput(options.pngPath) || toOutput(options.rawPath) ? stderr : stdout;
-  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, pictures);
+  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {pictures, options.streamed ? options.scale : 1});
   const auto start = std::chrono::steady_clock::now();
   apfel::View view = apfel::renderPictures(*services, options, &progress.rowsDone());
   if (options.streamed) view = streamLastPicture(options, view, progress.rowsDone());

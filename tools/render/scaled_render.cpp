@@ -64,7 +64,7 @@ class ScaledJob final : public WorkerThreads::Task {
   }
 
   // On the calling thread: hands the rows over in order as they become ready.
-  void writeRows(const RowWriter& write, int scale, std::atomic<int>* rowsDone) {
+  void writeRows(const RowWriter& write, std::atomic<int>* rowsDone) {
     for (int row = 0; row < rows_; ++row) {
       const std::size_t slot = static_cast<std::size_t>(row % slots_);
       {
@@ -84,7 +84,7 @@ class ScaledJob final : public WorkerThreads::Task {
         written_ = row + 1;
       }
       changed_.notify_all();
-      if (rowsDone != nullptr && (row + 1) % scale == 0) rowsDone->fetch_add(1, std::memory_order_relaxed);
+      if (rowsDone != nullptr) rowsDone->fetch_add(1, std::memory_order_relaxed);
     }
   }
 
@@ -158,7 +158,7 @@ View renderScaled(const View& view, const Complex& z0, int16_t depth, int scale,
     // Joined before the job goes; a thread that cannot be started leaves none running it.
     WorkerThreads workers(count);
     workers.start(job);
-    job.writeRows(write, scale, rowsDone);
+    job.writeRows(write, rowsDone);
   }
   job.throwFailure();
   return scaled;

@@ -21,8 +21,8 @@ using RowWriter = std::function<void(std::span<const uint8_t> row)>;
 // kernel on `threads` worker threads, each pixel's c formed as at scale 1 (c.re =
 // column * step + xMin, c.im = yMax - row * step) and coloured by pixelColour, and hands
 // them to `write` in order on the calling thread. At most a window of rows a few times
-// the thread count is held at a time. rowsDone, if given, goes up by one for every
-// `scale` rows written, 480 over the picture. An exception of a kernel (FatalError
+// the thread count is held at a time. rowsDone, if given, goes up by one for every row
+// written, 480 * scale over the picture. An exception of a kernel (FatalError
 // "Overflow") or of `write` stops every thread before its next kernel call and is thrown
 // on once they are joined. Returns the scaled view.
 View renderScaled(const View& view, const Complex& z0, int16_t depth, int scale, Kernel kernel, int threads,
