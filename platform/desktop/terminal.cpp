@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,12 +18,16 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
+// Ctrl-C as the terminal sends it.
+constexpr cc_t kBreakByte = 3;
 
 // The signal handlers can reach no object, so the mode to restore lives here; there is
 // one terminal, so one record.
 struct SavedMode {
   termios mode{};
-  termios raw{};                        // the program's own mode
+  termios raw{};                        // the program's own mode: keys one by one
+  termios lines{};                      // lines assembled and echoed by the terminal
+  volatile sig_atomic_t lineMode = 0;   // the program's mode is `lines`
   volatile sig_atomic_t active = 0;     // the terminal is in raw mode
   volatile sig_atomic_t continued = 0;  // stopped and continued since the last read
   struct sigaction previousStop{};
@@ -59,7 +64,7 @@ void stopAndContinue(int) {
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);  // stops here until continued
   sigaction(SIGTSTP, &self, nullptr);
-  if (saved.active) tcsetattr(kInput, TCSANOW, &saved.raw);
+  if (saved.active) tcsetattr(kInput, TCSANOW, saved.lineMode ? &saved.lines : &saved.raw);
   saved.continued = 1;
   errno = savedErrno;
 }
@@ -86,7 +91,15 @@ void removeHandlers() {
 
 }  // namespace
 
-Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(isatty(kOutput) == 1) {
+// A terminal that cannot move its cursor or clear its screen, as TERM names it.
+bool plainTerminal() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+}
+
+Terminal::Terminal()
+    : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(isatty(kOutput) == 1),
+      movesCursor_(outputIsTerminal_ && !plainTerminal()) {
   if (terminalExists) throw std::logic_error("one terminal per process");
   terminalExists = true;
   if (!inputIsTerminal_ || tcgetattr(kInput, &saved.mode) != 0) return;
@@ -105,6 +118,18 @@ Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   saved.raw = raw;
+
+  // For a terminal that cannot move its cursor: the terminal assembles and echoes the
+  // line itself, Enter arrives as a line end, and Ctrl-C also ends a line (the program
+  // finds it at its end: *Break*), echoed as the byte it is rather than as "^C".
+  termios lines = raw;
+  lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | NOFLSH;
+  lines.c_cc[VINTR] = _POSIX_VDISABLE;
+  lines.c_cc[VQUIT] = _POSIX_VDISABLE;
+  lines.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  lines.c_iflag |= ICRNL;
+  lines.c_cc[VEOL] = kBreakByte;
+  saved.lines = lines;
 
   installHandlers();
   static const bool atExitRegistered = std::atexit(restoreFoundMode) == 0;
@@ -180,6 +205,12 @@ Terminal::ReadStatus Terminal::read(std::string& into, int timeoutMs) {
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return ReadStatus::End;
   }
+}
+
+void Terminal::setLineMode(bool lines) {
+  if (!rawMode_ || (saved.lineMode != 0) == lines) return;
+  saved.lineMode = lines ? 1 : 0;
+  tcsetattr(kInput, TCSANOW, lines ? &saved.lines : &saved.raw);
 }
 
 void Terminal::discardInput() {
