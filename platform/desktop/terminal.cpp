@@ -108,9 +108,14 @@ Terminal::Terminal()
   // No echo, no line assembly: every key reaches the program at once and the line
   // editor shows what it accepts.
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-  // No signal keys: Ctrl-C arrives as byte 3 (and Ctrl-Z, Ctrl-\ as bytes); no literal
-  // next (Ctrl-V).
-  raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
+  // Of the signal keys only the suspend key (Ctrl-Z) acts, in every phase, also while a
+  // picture is rendered and nothing reads the terminal; Ctrl-C and Ctrl-\ arrive as
+  // bytes (Ctrl-C ends the program only at a prompt, as a key). Keys typed before a stop
+  // are kept. No literal next (Ctrl-V).
+  raw.c_lflag |= ISIG | NOFLSH;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
   // No flow control keys, Enter arrives as CR unchanged, all eight bits kept, a break
   // condition raises no signal.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
@@ -123,9 +128,7 @@ Terminal::Terminal()
   // line itself, Enter arrives as a line end, and Ctrl-C also ends a line (the program
   // finds it at its end: *Break*), echoed as the byte it is rather than as "^C".
   termios lines = raw;
-  lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | NOFLSH;
-  lines.c_cc[VINTR] = _POSIX_VDISABLE;
-  lines.c_cc[VQUIT] = _POSIX_VDISABLE;
+  lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
   lines.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
   lines.c_iflag |= ICRNL;
   lines.c_cc[VEOL] = kBreakByte;
