@@ -16,7 +16,7 @@ struct ViewerOptions : ComputeOptions {
 
 // Reads the command line into options. Returns an exit status when the viewer should end
 // at once, before the dialogue: kExitOk after --help, --version or --kernel list (their
-// text on out), kExitUsage for bad arguments (message and usage on err), also for a
+// text on out), kExitUsage for bad arguments (what is wrong and where the options are listed, on err), also for a
 // --save folder that cannot be created or written; nullopt when it is to run.
 std::optional<int> parseViewerCommandLine(int argc, const char* const* argv, ViewerOptions& options,
                                           std::ostream& out, std::ostream& err);

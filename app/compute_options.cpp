@@ -6,17 +6,21 @@
 #include <thread>
 
 #include "apfel_version.h"
+#include "output/recipe.h"
+#include "platform/quoted_input.h"
 
 namespace apfel {
 
 namespace {
 
 void addComputeOptions(CLI::App& app, ComputeOptions& options, bool& listKernels) {
-  app.add_option_function<int>(
+  app.add_option_function<std::string>(
          "--threads",
-         [&options](int threads) {
-           if (threads < 1) throw CLI::ValidationError("--threads", "at least one thread: " + std::to_string(threads));
-           options.threads = threads;
+         [&options](const std::string& text) {
+           const std::optional<int> threads = parseToolInteger(text);
+           if (!threads) throw CLI::ValidationError("--threads", "not a whole number: " + quoteInput(text));
+           if (*threads < 1) throw CLI::ValidationError("--threads", "at least one thread: " + std::to_string(*threads));
+           options.threads = *threads;
          },
          "Threads computing the rows (default: one per core)")
       ->type_name("N");
@@ -31,11 +35,11 @@ void addComputeOptions(CLI::App& app, ComputeOptions& options, bool& listKernels
            if (options.kernel != nullptr) return;
            for (const KernelInfo& kernel : compiledKernels()) {
              if (name == kernel.name) {
-               throw CLI::ValidationError("--kernel", "this processor cannot run " + name + ": it lacks " +
+               throw CLI::ValidationError("--kernel", "this processor cannot run " + quoteInput(name) + ": it lacks " +
                                                           kernel.lacking);
              }
            }
-           throw CLI::ValidationError("--kernel", "no such kernel: " + name + " (--kernel list shows them)");
+           throw CLI::ValidationError("--kernel", "no such kernel: " + quoteInput(name) + " (--kernel list shows them)");
          },
          "Row kernel: reference (the straightforward scalar code), auto (the default, the fastest), or a name "
          "that --kernel list prints")
@@ -79,7 +83,10 @@ std::optional<int> parseProgramArguments(CLI::App& app, int argc, const char* co
     out << version.what() << '\n';
     return kExitOk;
   } catch (const CLI::ParseError& error) {
-    err << app.get_name() << ": " << error.what() << "\n\n" << app.help();
+    // CLI11's own messages may hold an argument anywhere: the whole line is escaped, and
+    // cut well after what a message of the programs' own holds.
+    err << quoteInput(app.get_name() + ": " + error.what(), kMessageCharacters) << '\n'
+        << app.get_name() << " --help lists the options.\n";
     return kExitUsage;
   }
   return std::nullopt;

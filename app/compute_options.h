@@ -28,7 +28,7 @@ inline constexpr int kExitUsage = 2;  // bad arguments
 // CLI::ParseError for a bad combination). Returns kExitOk after --help, --version or
 // --kernel list (their text on out; the kernels one a line, the one "auto" picks marked
 // "  (auto)" and those the processor cannot run with what it lacks), kExitUsage for bad
-// arguments (message and usage on err), nullopt when the program is to run. Writes
+// arguments (on err one line saying what is wrong and one pointing to --help), nullopt when the program is to run. Writes
 // nothing to out or err in that case.
 std::optional<int> parseProgramArguments(CLI::App& app, int argc, const char* const* argv, ComputeOptions& options,
                                          std::ostream& out, std::ostream& err,

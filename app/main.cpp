@@ -12,6 +12,7 @@
 #include "app/picture_saver.h"
 #include "app/program.h"
 #include "platform/desktop/desktop_services.h"
+#include "platform/ending_signals.h"
 
 // For the leak checker of the test build: the video library's message-bus client keeps
 // buffers until the process ends.
@@ -19,6 +20,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
+  // First of all, as long as every disposition is the one the program was started with:
+  // a signal that ends the viewer removes the temporary file of a picture being saved.
+  apfel::installEndingSignalHandlers();
   // Read before the terminal is taken over, so that a bad argument leaves it untouched.
   apfel::ViewerOptions options;
   if (const auto status = apfel::parseViewerCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;

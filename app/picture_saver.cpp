@@ -30,6 +30,11 @@ void PictureSaver::pictureComplete(const ProgramState& state) {
     recipe_.zooms.push_back(ZoomFrame{c.x1, c.y1, c.x2, c.y2});
   }
   ++pictures_;
+  if (recipe_.zooms.size() == kMaxZooms + 1) {
+    const std::lock_guard lock(mutex_);
+    failures_.push_back("picture " + std::to_string(pictures_) + " and those after it saved without a recipe: " +
+                        "it would hold more than the " + std::to_string(kMaxZooms) + " zooms a recipe may hold");
+  }
   Job job{pictures_, {screen_.pixels().begin(), screen_.pixels().end()}, recipeChunks(recipe_, state.view)};
   {
     const std::lock_guard lock(mutex_);

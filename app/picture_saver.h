@@ -36,7 +36,8 @@ class PictureSaver final : public PictureObserver {
   void wait();
 
   // One line for each picture that could not be saved, in their order, e.g.
-  // "picture 3 not saved: cannot write DIR/apfel-0003.png: No space left on device".
+  // "picture 3 not saved: cannot write DIR/apfel-0003.png: No space left on device";
+  // and one for the first picture saved without its recipe, past kMaxZooms zooms.
   std::vector<std::string> failures();
 
  private:

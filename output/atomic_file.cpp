@@ -1,17 +1,41 @@
 #include "output/atomic_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <utility>
+
+#include "output/temporary_files.h"
+
+#include "platform/quoted_input.h"
 
 namespace apfel {
 
+bool namesStandardOutput(const std::filesystem::path& path) {
+  if (path == kStandardOutput) return true;
+  struct stat output {}, named {};
+  return fstat(STDOUT_FILENO, &output) == 0 && stat(path.c_str(), &named) == 0 && output.st_dev == named.st_dev &&
+         output.st_ino == named.st_ino;
+}
+
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)), renamed_(target_) {
+  if (namesStandardOutput(target_)) {
+    // Written where standard output stands; a copy of the descriptor is closed at the end.
+    const int fd = dup(STDOUT_FILENO);
+    if (fd < 0) fail(errno);
+    stream_ = fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+      const int error = errno;
+      close(fd);
+      fail(error);
+    }
+    return;
+  }
   std::error_code absent;  // the target need not exist
   const std::filesystem::file_status status = std::filesystem::status(target_, absent);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
@@ -19,36 +43,61 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     if (stream_ == nullptr) fail(errno);
     return;
   }
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target_, absent))) {
-    std::error_code error;
-    renamed_ = std::filesystem::weakly_canonical(target_, error);
-    if (error) fail(error.value());
-  }
-  const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();
-  std::string name = ".";
-  name += renamed_.filename().string();
-  name += ".XXXXXX";
-  temporary_ = (folder / name).string();
-  const int fd = mkostemp(temporary_.data(), O_CLOEXEC);
-  if (fd < 0) fail(errno);
-  // mkostemp creates the file readable by its owner only; a finished picture gets the
-  // permissions any new file of this user gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  renamed_ = linkedFile(target_);
+  const int fd = createTemporary();
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
     const int openError = errno;
     close(fd);
     unlink(temporary_.c_str());
+    unlistTemporaryFile(listed_);
+    listed_ = -1;
+    temporary_.clear();
     fail(openError);
   }
 }
 
 AtomicFile::~AtomicFile() { discard(); }
 
+std::filesystem::path AtomicFile::linkedFile(std::filesystem::path path) const {
+  // As the system follows links, also one whose file does not exist yet: it is created
+  // where the link points.
+  for (int links = 0; links < 40; ++links) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+    if (error) fail(error.value());
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  fail(ELOOP);
+}
+
+int AtomicFile::createTemporary() {
+  const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();
+  const std::string stem = (folder / ("." + renamed_.filename().string() + ".")).string();
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_ = stem;
+    for (int i = 0; i < 6; ++i) temporary_ += kLetters[random() % (sizeof kLetters - 1)];
+    // Listed before it exists, so that no moment passes in which an ending signal would
+    // leave it behind.
+    listed_ = listTemporaryFile(temporary_.c_str());
+    // Created with the permissions any new file of this user gets: the umask applies
+    // without being read, so it is never changed under another thread's feet.
+    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    unlistTemporaryFile(listed_);
+    listed_ = -1;
+    temporary_.clear();
+    if (error != EEXIST) fail(error);
+  }
+  fail(EEXIST);
+}
+
 void AtomicFile::fail(int error) const {
-  throw OutputError("cannot write " + target_.string() + ": " + std::strerror(error));
+  throw OutputError("cannot write " + quoteInput(target_.string()) + ": " + std::strerror(error));
 }
 
 void AtomicFile::discard() noexcept {
@@ -56,6 +105,8 @@ void AtomicFile::discard() noexcept {
   stream_ = nullptr;
   if (!temporary_.empty()) unlink(temporary_.c_str());
   temporary_.clear();
+  unlistTemporaryFile(listed_);
+  listed_ = -1;
 }
 
 void AtomicFile::flushAndClose() {
@@ -83,6 +134,8 @@ void AtomicFile::commit() {
     fail(error);
   }
   temporary_.clear();
+  unlistTemporaryFile(listed_);
+  listed_ = -1;
 }
 
 bool AtomicFile::commitIfAbsent() {
@@ -90,6 +143,8 @@ bool AtomicFile::commitIfAbsent() {
   if (temporary_.empty()) return false;  // the target existed
   if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, renamed_.c_str(), RENAME_NOREPLACE) == 0) {
     temporary_.clear();
+    unlistTemporaryFile(listed_);
+    listed_ = -1;
     return true;
   }
   int error = errno;
@@ -107,7 +162,7 @@ bool AtomicFile::commitIfAbsent() {
 void prepareFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) throw OutputError("cannot create the folder " + folder.string() + ": " + error.message());
+  if (error) throw OutputError("cannot create the folder " + quoteInput(folder.string()) + ": " + error.message());
   // A file that is never committed: created and removed again, or an OutputError.
   AtomicFile probe(folder / "probe");
 }

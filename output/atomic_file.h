@@ -15,10 +15,19 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The file name that stands for standard output.
+inline constexpr char kStandardOutput[] = "-";
+
+// Whether the path is "-" or names the file that standard output is (/dev/stdout, or
+// the file it was redirected to).
+bool namesStandardOutput(const std::filesystem::path& path);
+
 class AtomicFile {
  public:
   // Creates the temporary file ".NAME.XXXXXX" in the folder of the target (of the file a
-  // symbolic link names). A target that exists and is no regular file (a device, a pipe)
+  // symbolic link names, also when that does not exist yet); an ending signal removes it
+  // (see temporary_files.h). A target that names standard output is written to it
+  // directly. A target that exists and is no regular file (a device, a pipe)
   // cannot be replaced and is written directly. Throws OutputError when the file cannot
   // be created.
   explicit AtomicFile(std::filesystem::path target);
@@ -43,12 +52,17 @@ class AtomicFile {
   [[noreturn]] void fail(int error) const;
 
  private:
+  // The file a chain of symbolic links ends in; throws OutputError for a loop.
+  std::filesystem::path linkedFile(std::filesystem::path path) const;
+  // Creates and opens the temporary file beside renamed_, listed for the ending signals.
+  int createTemporary();
   void flushAndClose();
   void discard() noexcept;
 
   std::filesystem::path target_;
   std::filesystem::path renamed_;  // what the temporary file becomes: target_, links resolved
   std::string temporary_;  // empty when there is none
+  int listed_ = -1;        // its place in the list of temporary files
   std::FILE* stream_ = nullptr;
 };
 

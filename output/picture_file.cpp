@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/palette.h"
+#include "platform/quoted_input.h"
 
 namespace apfel {
 
@@ -109,7 +110,7 @@ class PngFile final : public PictureFile {
 
   [[noreturn]] void raise() const {
     if (failure_.error != 0) file_.fail(failure_.error);
-    throw OutputError("cannot write " + file_.target().string() + ": " + failure_.message.data());
+    throw OutputError("cannot write " + quoteInput(file_.target().string()) + ": " + failure_.message.data());
   }
 
   AtomicFile file_;
@@ -141,27 +142,6 @@ class RawFile final : public PictureFile {
   AtomicFile file_;
 };
 
-// Reads the chunks before the image data; false when the library gives up on the file.
-bool readTextChunks(std::FILE* file, PngFailure& failure, std::vector<TextChunk>& chunks) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_textp text = nullptr;
-  int count = 0;
-  png_get_text(png, info, &text, &count);
-  for (int i = 0; i < count; ++i) {
-    chunks.push_back(TextChunk{text[i].key, std::string(text[i].text, text[i].text_length)});
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
 }  // namespace
 
 std::unique_ptr<PictureFile> createPng(const std::filesystem::path& path, uint32_t width, uint32_t height,
@@ -181,17 +161,6 @@ bool writeNewPng(const std::filesystem::path& path, std::span<const uint8_t> pix
   PngFile file(path, width, height, text);
   for (uint32_t y = 0; y < height; ++y) file.writeRow(pixels.subspan(std::size_t{y} * width, width));
   return file.commitIfAbsent();
-}
-
-std::vector<TextChunk> readPngText(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw OutputError("cannot read " + path.string() + ": " + std::strerror(errno));
-  PngFailure failure;
-  std::vector<TextChunk> chunks;
-  const bool read = readTextChunks(file, failure, chunks);
-  std::fclose(file);
-  if (!read) throw OutputError(path.string() + " is no intact PNG file: " + failure.message.data());
-  return chunks;
 }
 
 }  // namespace apfel

@@ -41,8 +41,4 @@ std::unique_ptr<PictureFile> createRaw(const std::filesystem::path& path);
 bool writeNewPng(const std::filesystem::path& path, std::span<const uint8_t> pixels, uint32_t width,
                  std::span<const TextChunk> text);
 
-// The text chunks of a PNG file, read up to its first image data. Throws OutputError
-// when the file cannot be read or is no intact PNG.
-std::vector<TextChunk> readPngText(const std::filesystem::path& path);
-
 }  // namespace apfel

@@ -8,6 +8,7 @@
 
 #include "apfel_version.h"
 #include "platform/line_input.h"
+#include "platform/quoted_input.h"
 
 namespace apfel {
 
@@ -39,9 +40,13 @@ std::vector<std::string_view> splitWords(std::string_view text) {
   return words;
 }
 
+std::string tooManyZooms() {
+  return "more than the " + std::to_string(kMaxZooms) + " zooms a recipe may hold";
+}
+
 void parseDialogue(std::string_view option, std::string_view text, std::span<const InputTarget> targets) {
   if (parseValues(text, targets) != ParseResult::Accepted) {
-    throw std::invalid_argument(std::string(option) + " not as the dialogue takes it: " + std::string(text));
+    throw std::invalid_argument(std::string(option) + " not as the dialogue takes it: " + quoteInput(text));
   }
 }
 
@@ -59,9 +64,13 @@ std::string recipeArguments(const Recipe& recipe) {
 }
 
 Recipe parseRecipeArguments(std::string_view text) {
+  if (text.size() > kMaxRecipeBytes) {
+    throw std::invalid_argument("a recipe longer than the " + std::to_string(kMaxRecipeBytes) + " bytes it may hold");
+  }
   const std::vector<std::string_view> words = splitWords(text);
+  if (words.size() > 4 + 2 * (kMaxZooms + 1)) throw std::invalid_argument(tooManyZooms());
   if (words.size() < 4 || words.size() % 2 != 0 || words[0] != "--depth" || words[2] != "--z0") {
-    throw std::invalid_argument("not \"--depth D --z0 RE,IM\" followed by zooms: " + std::string(text));
+    throw std::invalid_argument("not \"--depth D --z0 RE,IM\" followed by zooms: " + quoteInput(text));
   }
   Recipe recipe;
   const std::array<InputTarget, 1> depth{&recipe.depth};
@@ -72,9 +81,10 @@ Recipe parseRecipeArguments(std::string_view text) {
     if (words[i] == "--scale" && i + 2 == words.size()) {
       recipe.scale = parseScale(words[i + 1]);
     } else if (words[i] == "--zoom") {
+      if (recipe.zooms.size() == kMaxZooms) throw std::invalid_argument(tooManyZooms());
       recipe.zooms.push_back(parseZoomFrame(words[i + 1]));
     } else {
-      throw std::invalid_argument("not a --zoom: " + std::string(words[i]));
+      throw std::invalid_argument("not a --zoom: " + quoteInput(words[i]));
     }
   }
   return recipe;
@@ -95,7 +105,7 @@ std::optional<int> parseToolInteger(std::string_view text) {
 int parseScale(std::string_view text) {
   const std::optional<int> scale = parseToolInteger(text);
   if (!scale || *scale < 1 || *scale > kMaxScale) {
-    throw std::invalid_argument("not a scale from 1 to " + std::to_string(kMaxScale) + ": " + std::string(text));
+    throw std::invalid_argument("not a scale from 1 to " + std::to_string(kMaxScale) + ": " + quoteInput(text));
   }
   return *scale;
 }
@@ -106,13 +116,13 @@ ZoomFrame parseZoomFrame(std::string_view text) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::size_t comma = i + 1 == values.size() ? rest.size() : rest.find(',');
     const std::optional<int> value = comma == std::string_view::npos ? std::nullopt : parseToolInteger(rest.substr(0, comma));
-    if (!value) throw std::invalid_argument("not X1,Y1,X2,Y2: " + std::string(text));
+    if (!value) throw std::invalid_argument("not X1,Y1,X2,Y2: " + quoteInput(text));
     values[i] = *value;
     rest.remove_prefix(std::min(comma + 1, rest.size()));
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int limit = i % 2 == 0 ? 639 : 479;
-    if (values[i] < 0 || values[i] > limit) throw std::invalid_argument("corner off the screen: " + std::string(text));
+    if (values[i] < 0 || values[i] > limit) throw std::invalid_argument("corner off the screen: " + quoteInput(text));
   }
   return {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1]), static_cast<int16_t>(values[2]),
           static_cast<int16_t>(values[3])};
@@ -127,8 +137,10 @@ std::string formatView(const View& view) {
 }
 
 std::vector<TextChunk> recipeChunks(const Recipe& recipe, const View& view) {
-  return {TextChunk{"Software", std::string("apfel ") + kVersion}, TextChunk{kRecipeKey, recipeArguments(recipe)},
-          TextChunk{"View", formatView(view)}};
+  std::vector<TextChunk> chunks{TextChunk{"Software", std::string("apfel ") + kVersion}};
+  if (recipe.zooms.size() <= kMaxZooms) chunks.push_back(TextChunk{kRecipeKey, recipeArguments(recipe)});
+  chunks.push_back(TextChunk{"View", formatView(view)});
+  return chunks;
 }
 
 }  // namespace apfel

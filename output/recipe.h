@@ -2,6 +2,7 @@
 // the text chunks that every PNG of the programs carries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,22 @@ struct Recipe {
   int scale = 1;
 };
 
+// The most zooms a recipe holds. A zoom takes a drag and a render: ten thousand are a day
+// of a user's zooming, and a recipe of them renders ten thousand pictures again. Neither
+// program writes a recipe with more; one read with more is refused before anything is
+// computed.
+inline constexpr std::size_t kMaxZooms = 10000;
+
+// The longest recipe recipeArguments writes: "--depth -32768", " --z0 " and two parts of
+// at most 15 characters ("-1.17549435e-38") with their comma, kMaxZooms times
+// " --zoom 639,479,639,479" and " --scale 16".
+inline constexpr std::size_t kLongestRecipe = 14 + 6 + 15 + 1 + 15 + kMaxZooms * 23 + 11;
+// The most bytes of recipe text read from a file, also after inflating a compressed
+// chunk: the longest recipe with room to spare, and little enough to hold and parse at
+// once.
+inline constexpr std::size_t kMaxRecipeBytes = 256 * 1024;
+static_assert(kLongestRecipe <= kMaxRecipeBytes);
+
 // The key of the chunk that holds the recipe's arguments.
 inline constexpr char kRecipeKey[] = "apfel";
 
@@ -39,9 +56,10 @@ inline constexpr char kRecipeKey[] = "apfel";
 // parser to the same binary32 value.
 std::string recipeArguments(const Recipe& recipe);
 
-// Reads what recipeArguments writes: "--depth" and "--z0" once each, then any number of
+// Reads what recipeArguments writes: "--depth" and "--z0" once each, then up to kMaxZooms
 // "--zoom" and at most one "--scale" at the end, words separated by single blanks, each
-// value in the syntax of its option. Throws std::invalid_argument naming the fault.
+// value in the syntax of its option. Throws std::invalid_argument naming the fault; a
+// text longer than kMaxRecipeBytes or with more zooms is refused before it is parsed.
 Recipe parseRecipeArguments(std::string_view text);
 
 // A whole number as the tool's options take it: an optional sign, then decimal digits
@@ -58,7 +76,8 @@ ZoomFrame parseZoomFrame(std::string_view text);
 // "xMin <hex float>", then xMax, yMax and step, one per line, each value exact.
 std::string formatView(const View& view);
 
-// Software ("apfel VERSION"), the recipe's arguments and the View of the picture.
+// Software ("apfel VERSION"), the recipe's arguments and the View of the picture. A
+// recipe with more than kMaxZooms zooms would not read back: its chunk is left out.
 std::vector<TextChunk> recipeChunks(const Recipe& recipe, const View& view);
 
 }  // namespace apfel

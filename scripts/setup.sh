@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ clang libclang-rt-14-dev pkg-config
-  libsdl2-dev libpng-dev libcli11-dev libhwy-dev
+  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libhwy-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   tmux xvfb xdotool imagemagick x11-utils locales libx11-dev

@@ -33,7 +33,7 @@ void Console::write(std::string_view cp437) {
 }
 
 void Console::writeControl(std::string_view bytes) {
-  if (terminal_.outputIsTerminal()) terminal_.write(bytes);
+  if (terminal_.movesCursor()) terminal_.write(bytes);
 }
 
 void Console::beep() {
@@ -41,12 +41,12 @@ void Console::beep() {
 }
 
 void Console::clear() {
-  if (terminal_.outputIsTerminal()) terminal_.write("\x1b[H\x1b[2J");
+  if (terminal_.movesCursor()) terminal_.write("\x1b[H\x1b[2J");
   column_ = 0;
 }
 
 void Console::moveTo(int row, int column) {
-  if (!terminal_.outputIsTerminal()) return;
+  if (!terminal_.movesCursor()) return;
   terminal_.write("\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H');
   column_ = column - 1;
 }

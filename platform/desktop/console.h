@@ -20,12 +20,14 @@ class Console {
   // Code page 437 text; "\n" is a line end.
   void write(std::string_view cp437);
   // Bytes already in the terminal's set that move the cursor on their own (escape
-  // sequences of a redraw); the caller tells the new column with setColumn.
+  // sequences of a redraw), only to a terminal that takes them; the caller tells the
+  // new column with setColumn.
   void writeControl(std::string_view bytes);
   void beep();
-  // Clears the terminal and puts the cursor home (only when the output is a terminal).
+  // Clears the terminal and puts the cursor home (only on a terminal that moves its
+  // cursor).
   void clear();
-  // Cursor to a 1-based cell (only when the output is a terminal).
+  // Cursor to a 1-based cell (only on a terminal that moves its cursor).
   void moveTo(int row, int column);
 
   // 0-based output column; the terminal's width while a filled row waits to wrap.
@@ -33,6 +35,7 @@ class Console {
   void setColumn(int column) { column_ = column; }
   int width() const { return terminal_.columns(); }
   bool showsEditing() const { return terminal_.outputIsTerminal(); }
+  bool movesCursor() const { return terminal_.movesCursor(); }
   void toTerminalSet(std::string_view cp437, std::string& out) { charset_.toTerminal(cp437, out); }
 
  private:

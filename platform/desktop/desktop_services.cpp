@@ -30,7 +30,8 @@ DesktopServices::DesktopServices()
       console_(terminal_, charset_),
       terminalKeys_(terminal_, charset_),
       editedLines_(console_, terminalKeys_, charset_),
-      readLines_(console_, terminal_, charset_) {}
+      readLines_(console_, terminal_, charset_),
+      plainLines_(console_, terminal_, charset_) {}
 
 DesktopServices::~DesktopServices() = default;
 
@@ -71,7 +72,9 @@ void DesktopServices::showText(std::string_view cp437) {
 }
 
 void DesktopServices::inputValues(std::string_view prompt, std::span<const InputTarget> targets) {
-  DialogueIo& io = terminal_.inputIsTerminal() ? static_cast<DialogueIo&>(editedLines_) : readLines_;
+  DialogueIo& io = !terminal_.inputIsTerminal()                             ? static_cast<DialogueIo&>(readLines_)
+                   : terminal_.outputIsTerminal() && !terminal_.movesCursor() ? static_cast<DialogueIo&>(plainLines_)
+                                                                               : editedLines_;
   switch (runInputDialogue(prompt, targets, io)) {
     case DialogueIo::Status::Line:
       return;

@@ -62,6 +62,7 @@ class DesktopServices final : public ScreenServices {
   TerminalKeys terminalKeys_;
   EditedLines editedLines_;
   ReadLines readLines_;
+  PlainLines plainLines_;
   KeyRing keys_;
   std::unique_ptr<Window> window_;  // present while the graphics screen shows
 };

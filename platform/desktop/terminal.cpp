@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/ending_signals.h"
 
 namespace apfel {
 
@@ -15,36 +18,32 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
-
-// The signals that end the process while the terminal may be in raw mode. With the
-// terminal's own signal keys off, these come only from outside (kill, a closed
-// terminal, a closed pipe, an abort).
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
-constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+// Ctrl-C as the terminal sends it.
+constexpr cc_t kBreakByte = 3;
 
 // The signal handlers can reach no object, so the mode to restore lives here; there is
 // one terminal, so one record.
 struct SavedMode {
   termios mode{};
-  termios raw{};                        // the program's own mode
+  termios raw{};                        // the program's own mode: keys one by one
+  termios lines{};                      // lines assembled and echoed by the terminal
+  volatile sig_atomic_t lineMode = 0;   // the program's mode is `lines`
   volatile sig_atomic_t active = 0;     // the terminal is in raw mode
   volatile sig_atomic_t continued = 0;  // stopped and continued since the last read
-  struct sigaction previous[kSignalCount]{};
-  bool installed[kSignalCount]{};
   struct sigaction previousStop{};
   bool stopInstalled = false;
 };
 SavedMode saved;
 bool terminalExists = false;
 
-// Only async-signal-safe calls: restores the mode, then lets the signal end the process
-// as it would have (the disposition was reset to the default on entry).
-void restoreAndRaise(int signal) {
+// A step of the ending signals' handler, and what exit() runs: a library that ends the
+// process with exit() (the window system's client library does when its connection
+// breaks) still gives the terminal back. Only async-signal-safe calls.
+void restoreFoundMode() {
   if (saved.active) {
     tcsetattr(kInput, TCSANOW, &saved.mode);
     saved.active = 0;
   }
-  raise(signal);
 }
 
 // A stop (Ctrl-Z at the shell's terminal, or kill -TSTP): the terminal is given back as
@@ -65,32 +64,15 @@ void stopAndContinue(int) {
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);  // stops here until continued
   sigaction(SIGTSTP, &self, nullptr);
-  if (saved.active) tcsetattr(kInput, TCSANOW, &saved.raw);
+  if (saved.active) tcsetattr(kInput, TCSANOW, saved.lineMode ? &saved.lines : &saved.raw);
   saved.continued = 1;
   errno = savedErrno;
 }
 
-// A library that ends the process with exit() (the window system's client library does
-// when its connection breaks) still gives the terminal back.
-void restoreAtExit() {
-  if (saved.active) {
-    tcsetattr(kInput, TCSANOW, &saved.mode);
-    saved.active = 0;
-  }
-}
-
 void installHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    struct sigaction current {};
-    sigaction(kEndingSignals[i], nullptr, &current);
-    // A signal the parent chose to ignore stays ignored.
-    if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction handler {};
-    handler.sa_handler = restoreAndRaise;
-    sigemptyset(&handler.sa_mask);
-    handler.sa_flags = SA_RESETHAND;
-    if (sigaction(kEndingSignals[i], &handler, &saved.previous[i]) == 0) saved.installed[i] = true;
-  }
+  // The signals that end the process from outside give the terminal back first.
+  installEndingSignalHandlers();
+  addEndingStep(restoreFoundMode);
   struct sigaction current {};
   sigaction(SIGTSTP, nullptr, &current);
   if (current.sa_handler == SIG_IGN) return;
@@ -101,11 +83,6 @@ void installHandlers() {
 }
 
 void removeHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (!saved.installed[i]) continue;
-    sigaction(kEndingSignals[i], &saved.previous[i], nullptr);
-    saved.installed[i] = false;
-  }
   if (saved.stopInstalled) {
     sigaction(SIGTSTP, &saved.previousStop, nullptr);
     saved.stopInstalled = false;
@@ -114,7 +91,15 @@ void removeHandlers() {
 
 }  // namespace
 
-Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(isatty(kOutput) == 1) {
+// A terminal that cannot move its cursor or clear its screen, as TERM names it.
+bool plainTerminal() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+}
+
+Terminal::Terminal()
+    : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(isatty(kOutput) == 1),
+      movesCursor_(outputIsTerminal_ && !plainTerminal()) {
   if (terminalExists) throw std::logic_error("one terminal per process");
   terminalExists = true;
   if (!inputIsTerminal_ || tcgetattr(kInput, &saved.mode) != 0) return;
@@ -123,9 +108,14 @@ Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(
   // No echo, no line assembly: every key reaches the program at once and the line
   // editor shows what it accepts.
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-  // No signal keys: Ctrl-C arrives as byte 3 (and Ctrl-Z, Ctrl-\ as bytes); no literal
-  // next (Ctrl-V).
-  raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
+  // Of the signal keys only the suspend key (Ctrl-Z) acts, in every phase, also while a
+  // picture is rendered and nothing reads the terminal; Ctrl-C and Ctrl-\ arrive as
+  // bytes (Ctrl-C ends the program only at a prompt, as a key). Keys typed before a stop
+  // are kept. No literal next (Ctrl-V).
+  raw.c_lflag |= ISIG | NOFLSH;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
   // No flow control keys, Enter arrives as CR unchanged, all eight bits kept, a break
   // condition raises no signal.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
@@ -134,8 +124,18 @@ Terminal::Terminal() : inputIsTerminal_(isatty(kInput) == 1), outputIsTerminal_(
   raw.c_cc[VTIME] = 0;
   saved.raw = raw;
 
+  // For a terminal that cannot move its cursor: the terminal assembles and echoes the
+  // line itself, Enter arrives as a line end, and Ctrl-C also ends a line (the program
+  // finds it at its end: *Break*), echoed as the byte it is rather than as "^C".
+  termios lines = raw;
+  lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
+  lines.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  lines.c_iflag |= ICRNL;
+  lines.c_cc[VEOL] = kBreakByte;
+  saved.lines = lines;
+
   installHandlers();
-  static const bool atExitRegistered = std::atexit(restoreAtExit) == 0;
+  static const bool atExitRegistered = std::atexit(restoreFoundMode) == 0;
   (void)atExitRegistered;
   saved.active = 1;
   if (tcsetattr(kInput, TCSANOW, &raw) != 0) {
@@ -208,6 +208,12 @@ Terminal::ReadStatus Terminal::read(std::string& into, int timeoutMs) {
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return ReadStatus::End;
   }
+}
+
+void Terminal::setLineMode(bool lines) {
+  if (!rawMode_ || (saved.lineMode != 0) == lines) return;
+  saved.lineMode = lines ? 1 : 0;
+  tcsetattr(kInput, TCSANOW, lines ? &saved.lines : &saved.raw);
 }
 
 void Terminal::discardInput() {

@@ -1,7 +1,7 @@
 // The terminal the program was started from: its input and output file descriptors,
 // the terminal mode while the program runs, and raw byte I/O. The mode found at start
-// is restored on every way out: by the destructor, and by the handlers of the signals
-// that end the process (which then end it the way the signal would have). A stop gives
+// is restored on every way out: by the destructor, and by a step of the handler of the
+// signals that end the process (ending_signals.h). A stop gives
 // it back too, and the continuation takes it again.
 #pragma once
 
@@ -21,6 +21,9 @@ class Terminal {
 
   bool inputIsTerminal() const { return inputIsTerminal_; }
   bool outputIsTerminal() const { return outputIsTerminal_; }
+  // Whether the output is a terminal that takes cursor movement and clearing: not one
+  // that TERM calls "dumb" (or names none).
+  bool movesCursor() const { return movesCursor_; }
 
   // Writes all the bytes to the output (retrying after interruptions); errors are
   // ignored.
@@ -35,6 +38,10 @@ class Terminal {
   // takes); End when the input is closed; Continued (and nothing read) once after the
   // process was stopped and continued, when the terminal may show something else.
   ReadStatus read(std::string& into, int timeoutMs);
+  // With `lines`, the terminal assembles and echoes each line itself (its own erase and
+  // kill keys edit it) and a line also ends with Ctrl-C, which stays its last byte; else
+  // every key is read as it comes, unechoed. The suspend key stops the program in both.
+  void setLineMode(bool lines);
   // Drops input typed but not yet read.
   void discardInput();
 
@@ -44,6 +51,7 @@ class Terminal {
  private:
   bool inputIsTerminal_;
   bool outputIsTerminal_;
+  bool movesCursor_;
   bool rawMode_ = false;  // the input terminal's mode was changed and is to be restored
 };
 

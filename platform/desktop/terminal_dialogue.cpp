@@ -114,4 +114,34 @@ DialogueIo::Status ReadLines::readLine(std::string& line) {
   return Status::Line;
 }
 
+void PlainLines::write(std::string_view text) {
+  if (echoedLineEnd_ && text.starts_with('\n')) text.remove_prefix(1);
+  echoedLineEnd_ = false;
+  console_.write(text);
+}
+
+DialogueIo::Status PlainLines::readLine(std::string& line) {
+  terminal_.setLineMode(true);
+  std::size_t end;
+  bool ended = false;
+  while ((end = input_.find_first_of("\n\x03")) == std::string::npos && !ended) {
+    // A stop and continuation changes nothing here: the terminal still holds the line.
+    if (terminal_.read(input_, -1) == Terminal::ReadStatus::End) ended = true;
+  }
+  terminal_.setLineMode(false);
+  if (end == std::string::npos && input_.empty()) return Status::EndOfInput;
+  const bool broken = end != std::string::npos && input_[end] == '\x03';
+  line = charset_.lineToCp437(std::string_view(input_).substr(0, std::min(end, input_.size())));
+  if (line.size() > LineEditor::kMaxLength) line.resize(LineEditor::kMaxLength);
+  input_.erase(0, end == std::string::npos ? input_.size() : end + 1);
+  if (broken || end == std::string::npos) {
+    // The echo left the cursor after the typed text.
+    console_.setColumn(columnAfter(console_.column(), static_cast<int>(line.size()), console_.width()));
+    return broken ? Status::Break : Status::EndOfInput;
+  }
+  console_.setColumn(0);
+  echoedLineEnd_ = true;
+  return Status::Line;
+}
+
 }  // namespace apfel

@@ -56,4 +56,24 @@ class ReadLines final : public DialogueIo {
   bool ended_ = false;
 };
 
+// Lines typed on a terminal that cannot move its cursor: the terminal assembles and
+// echoes each line with its own erase and kill keys, the program writes nothing but the
+// dialogue's text. Ctrl-C ends the line with "*Break*" as on any terminal.
+class PlainLines final : public DialogueIo {
+ public:
+  PlainLines(Console& console, Terminal& terminal, Charset& charset)
+      : console_(console), terminal_(terminal), charset_(charset) {}
+
+  // The line end the dialogue writes after an accepted line is the one its echo wrote.
+  void write(std::string_view text) override;
+  Status readLine(std::string& line) override;
+
+ private:
+  Console& console_;
+  Terminal& terminal_;
+  Charset& charset_;
+  std::string input_;           // bytes read beyond the lines handed out so far
+  bool echoedLineEnd_ = false;  // the terminal has ended the last line
+};
+
 }  // namespace apfel

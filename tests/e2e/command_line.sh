@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The viewer's command line in a real terminal: a bad argument prints the usage and ends
-# with status 2 before the dialogue, the terminal settings as they were; --version prints
-# the number apfel-render prints, with status 0; a --save folder that cannot be written
-# is a bad argument too.
+# The viewer's command line in a real terminal: a bad argument prints what is wrong and
+# where the options are listed, and ends with status 2 before the dialogue, the terminal
+# settings as they were; --version prints the number apfel-render prints, with status 0;
+# a --save folder that cannot be written is a bad argument too.
 # Usage: command_line.sh <apfel> <apfel-render> bad_argument|version|save_unwritable
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
@@ -26,7 +26,8 @@ case "$case_name" in
     start_viewer --threads 0
     expect_status 2
     pane_history_has "apfel: --threads: at least one thread: 0" || fail "no message"
-    pane_history_has "Usage: apfel [OPTIONS]" || fail "no usage"
+    pane_history_has "apfel --help lists the options." || fail "no pointer to --help"
+    ! pane_history_has "Usage:" || fail "the whole usage printed"
     ;;
   version)
     start_viewer --version

@@ -1,9 +1,12 @@
 // apfel-render run as a program: exit statuses, the printed window, and the PNG read back
 // with libpng against the raw palette indices.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 
 #include "apfel_version.h"
 #include "platform/palette.h"
+#include "tests/support/png_chunks.h"
 #include "tests/support/png_reading.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x87_oracle.h"
@@ -42,8 +46,10 @@ constexpr std::size_t kPixels = 640 * 480;
 
 struct RunResult {
   int status = -1;  // exit status; -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended it
   std::string out;
   std::string err;
+  long maxRssKiB = 0;  // the most memory the process held
 };
 
 std::string readFile(const fs::path& path) {
@@ -128,8 +134,11 @@ class RenderTool : public ::testing::Test {
     RunResult result;
     if (pid == 0) return result;
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    rusage usage{};
+    wait4(pid, &wstatus, 0, &usage);
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+    result.maxRssKiB = usage.ru_maxrss;
     result.out = readFile(file("stdout"));
     result.err = readFile(file("stderr"));
     return result;
@@ -144,7 +153,15 @@ class RenderTool : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(RenderTool, BadArgumentsGetUsageAndStatus2) {
+// What is wrong in one line, then one line that points to --help: nothing else.
+void expectOneLineAndHelp(const std::string& err) {
+  const std::size_t lineEnd = err.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << err;
+  EXPECT_EQ(err.rfind("apfel-render: ", 0), 0u) << err;
+  EXPECT_EQ(err.substr(lineEnd + 1), "apfel-render --help lists the options.\n") << err;
+}
+
+TEST_F(RenderTool, BadArgumentsGetOneLineAndAPointerToHelpAndStatus2) {
   const std::vector<std::vector<std::string>> cases = {
       {},                                             // both required options missing
       {"--depth", "50"},                              // no z0
@@ -174,7 +191,7 @@ TEST_F(RenderTool, BadArgumentsGetUsageAndStatus2) {
     args.insert(args.end(), {"--png", file("bad.png").string()});
     const RunResult result = run(args);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    expectOneLineAndHelp(result.err);
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(file("bad.png")));
   }
@@ -374,7 +391,7 @@ TEST_F(RenderTool, ZoomFramesOffTheScreenOrMalformedAreBadArguments) {
     args.insert(args.begin(), {"--depth", "1", "--z0", "0,0"});
     const RunResult result = run(args);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    expectOneLineAndHelp(result.err);
     EXPECT_EQ(result.out, "");
   }
 }
@@ -548,19 +565,33 @@ struct Terminal {
   }
 };
 
-// Also when the last picture is streamed at a larger scale: its rows count in 480ths.
-TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
-  for (const char* scale : {"", "3"}) {
-    SCOPED_TRACE(scale);
+// The bar counts the rows of the picture being computed, 480 x N when the last one is
+// streamed at scale N, and fits the terminal's width: each redraw returns to the line's
+// start and is never wider than the terminal (it would wrap and leave a line behind).
+TEST_F(RenderTool, ProgressBarOnATerminalFitsItsWidthEndsFullAndLeavesTheOutputAlone) {
+  const struct {
+    const char* scale;
+    unsigned short columns;
+    const char* last;
+  } cases[] = {
+      {"", 100, "picture 2/2 [########################################] 480/480 rows, 0:00 left"},
+      {"3", 100, "picture 2/2 [########################################] 1440/1440 rows, 0:00 left"},
+      {"3", 60, "picture 2/2 [###################] 1440/1440 rows, 0:00 left"},
+      {"3", 30, "2/2 1440/1440 0:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scale) + " at " + std::to_string(c.columns));
     std::vector<std::string> picture{"--depth", "100", "--z0", "0,0", "--zoom", "100,60,419,300", "--raw",
                                      file("t.raw").string()};
-    if (*scale != '\0') picture.insert(picture.end(), {"--scale", scale});
+    if (*c.scale != '\0') picture.insert(picture.end(), {"--scale", c.scale});
     const RunResult plain = run(picture);
     ASSERT_EQ(plain.status, 0);
     const std::string plainRaw = readFile(file("t.raw"));
 
     Terminal terminal;
     ASSERT_TRUE(terminal.open());
+    const winsize size{30, c.columns, 0, 0};
+    ASSERT_EQ(ioctl(terminal.slave, TIOCSWINSZ, &size), 0);
     const pid_t pid = start(picture, terminal.slave);
     close(terminal.slave);
     terminal.slave = -1;
@@ -570,31 +601,125 @@ TEST_F(RenderTool, ProgressBarOnATerminalEndsFullAndLeavesTheOutputAlone) {
     EXPECT_EQ(result.out, plain.out);
     EXPECT_TRUE(readFile(file("t.raw")) == plainRaw);
 
-    // Each redraw returns to the line's start; the count never goes back; the last state is
-    // the last picture complete, and the line is ended.
+    // The count never goes back; the last state is the last picture complete, and the
+    // line is ended.
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar[0], '\r');
-    const std::regex line("picture ([12])/2 \\[(#*)\\.*\\] +([0-9]+)/480 rows\n?");
+    // In any of the layouts, as the width and the time left allow.
+    const std::regex line("(?:picture )?([12])/2 (?:\\[[#.]*\\] )?([0-9]+)/[0-9]+(?: rows)?(?:,? [0-9:]+(?: left)?)? *\n?");
     int previous = -1;
-    std::size_t segments = 0;
     for (std::size_t at = 1; at <= bar.size();) {
       const std::size_t end = std::min(bar.find('\r', at), bar.size());
       const std::string segment = bar.substr(at, end - at);
-      ++segments;
       std::smatch parts;
       ASSERT_TRUE(std::regex_match(segment, parts, line)) << "'" << segment << "'";
-      EXPECT_EQ(segment.find("] ") - segment.find('['), 41u) << segment;
-      const int rows = std::stoi(parts[3]);
-      EXPECT_EQ(parts[2].length(), static_cast<std::size_t>(rows * 40 / 480)) << segment;
-      const int total = (std::stoi(parts[1]) - 1) * 480 + rows;
+      EXPECT_LT(segment.size() - (segment.ends_with('\n') ? 1 : 0), std::size_t{c.columns}) << segment;
+      const int total = (std::stoi(parts[1]) - 1) * 100000 + std::stoi(parts[2]);
       EXPECT_GE(total, previous) << segment;
       previous = total;
       at = end + 1;
     }
-    EXPECT_GE(segments, 1u);
-    const std::string last = bar.substr(bar.rfind('\r') + 1);
-    EXPECT_EQ(last, "picture 2/2 [" + std::string(40, '#') + "] 480/480 rows\n");
+    // Blanks cover what a longer line before it left.
+    std::string last = bar.substr(bar.rfind('\r') + 1);
+    ASSERT_TRUE(last.ends_with('\n'));
+    last.pop_back();
+    while (last.ends_with(' ')) last.pop_back();
+    EXPECT_EQ(last, c.last);
   }
+}
+
+// "-" names standard output, for one of the files; so does any name of the file standard
+// output is. The window then goes to standard error, apart from the picture. A symbolic
+// link as target is written through, also when its file does not exist yet.
+TEST_F(RenderTool, PicturesGoToStandardOutputAndThroughLinks) {
+  const std::vector<std::string> picture{"--depth", "30", "--z0", "0,0"};
+  std::vector<std::string> args = picture;
+  args.insert(args.end(), {"--png", file("p.png").string(), "--raw", file("p.raw").string()});
+  const RunResult files = run(args);
+  ASSERT_EQ(files.status, 0) << files.err;
+  const std::string png = readFile(file("p.png"));
+  const std::string raw = readFile(file("p.raw"));
+  const struct {
+    std::vector<std::string> outputs;
+    const std::string& expected;
+  } cases[] = {
+      {{"--png", "-"}, png},
+      {{"--raw", "-"}, raw},
+      {{"--png", "-", "--raw", file("q.raw").string()}, png},
+      {{"--raw", "/dev/stdout"}, raw},
+      {{"--png", "/proc/self/fd/1"}, png},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outputs[1]);
+    args = picture;
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const RunResult result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out == c.expected) << "standard output holds " << result.out.size() << " bytes";
+    EXPECT_EQ(result.err, files.out);
+    EXPECT_FALSE(fs::exists(file("-")));
+  }
+  EXPECT_TRUE(readFile(file("q.raw")) == raw);
+  args = picture;
+  args.insert(args.end(), {"--png", "-", "--raw", "-"});
+  const RunResult both = run(args);
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
+
+  fs::create_directory(file("pictures"));
+  fs::create_symlink("pictures/linked.png", file("dangling"));
+  fs::create_symlink("dangling", file("chain"));
+  args = picture;
+  args.insert(args.end(), {"--png", file("chain").string()});
+  ASSERT_EQ(run(args).status, 0);
+  EXPECT_TRUE(fs::is_symlink(file("chain")));
+  EXPECT_TRUE(fs::is_symlink(file("dangling")));
+  EXPECT_TRUE(readFile(file("pictures/linked.png")) == png);
+  fs::create_symlink("loop", file("loop"));
+  args = picture;
+  args.insert(args.end(), {"--png", file("loop").string()});
+  EXPECT_EQ(run(args).status, 1);
+}
+
+// An export ended by a signal leaves no temporary file behind and the earlier files as
+// they were, and ends as the signal would; a signal ignored when the tool was started
+// stays ignored.
+TEST_F(RenderTool, SignalsDuringAnExportLeaveNoTemporaryFiles) {
+  std::ofstream(file("p.png")) << "the picture before";
+  std::ofstream(file("p.raw")) << "its indices before";
+  // A poster that takes minutes, row after row on one thread: its files are being written
+  // once their temporary files are there.
+  const std::vector<std::string> poster{"--depth", "2000", "--z0", "0,0", "--scale", "16", "--threads", "1", "--kernel",
+                                        "reference", "--png", file("p.png").string(), "--raw", file("p.raw").string()};
+  const auto temporaries = [this] {
+    int count = 0;
+    for (const std::string& name : folder_.names()) count += name.starts_with(".p.png.") || name.starts_with(".p.raw.");
+    return count;
+  };
+  const auto whenWriting = [&](pid_t pid) {
+    for (int i = 0; i < 60000 && temporaries() < 2; ++i) usleep(1000);  // waits, decides nothing
+    EXPECT_EQ(temporaries(), 2);
+    return pid;
+  };
+  const std::vector<std::string> untouched{"p.png", "p.raw", "stderr", "stdout"};
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = whenWriting(start(poster));
+    kill(pid, signal);
+    const RunResult result = finish(pid);
+    EXPECT_EQ(result.signal, signal);
+    EXPECT_EQ(folder_.names(), untouched);
+    EXPECT_EQ(readFile(file("p.png")), "the picture before");
+    EXPECT_EQ(readFile(file("p.raw")), "its indices before");
+  }
+  // SIGINT ignored from the start: the tool goes on, and the SIGTERM after it ends it
+  // (both pending, the lower number would be taken first).
+  wrapper = {"/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\""};
+  const pid_t pid = whenWriting(start(poster));
+  kill(pid, SIGINT);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid).signal, SIGTERM);
+  EXPECT_EQ(folder_.names(), untouched);
 }
 
 // A write that fails on the way (here the file size limit, as on a full disk) leaves the
@@ -757,6 +882,7 @@ TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
     const RunResult result = run({"--from", source, "--raw", file("out.raw").string()});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("--from"), std::string::npos) << result.err;
+    expectOneLineAndHelp(result.err);
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(fs::exists(file("out.raw")));
   }
@@ -764,6 +890,219 @@ TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
   EXPECT_EQ(run({"--from", file("good.png").string(), "--depth", "50"}).status, 2);
   EXPECT_EQ(run({"--from", file("good.png").string(), "--z0", "0,0"}).status, 2);
   EXPECT_EQ(run({"--from", file("good.png").string()}).status, 0);
+}
+
+// A message that quotes input shows no byte that a terminal would act on: only printable
+// ASCII, UTF-8 characters beyond it and line ends, no line longer than a message may be.
+void expectHarmlessMessage(const std::string& err) {
+  EXPECT_FALSE(err.empty());
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < err.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(err[i]);
+    if (byte == '\n') {
+      EXPECT_LE(i - lineStart, 240u) << err.substr(lineStart, 300);
+      lineStart = i + 1;
+      continue;
+    }
+    ASSERT_TRUE(byte >= 0x20 && byte != 0x7f && byte < 0x80) << "byte " << int{byte} << " at " << i << " of " << err;
+  }
+}
+
+// Recipes and arguments written to take over the terminal that shows the message: each
+// is refused with status 2 and its control characters shown escaped.
+TEST_F(RenderTool, MessagesShowInputWithItsControlCharactersEscaped) {
+  const std::string attack = "\x1b]0;PWNED\a\x1b[2J\x1b[31mOWNED\xc2\x9b" "2J\x9b" "2J\x7f";
+  const auto recipePng = [this](const char* name, const std::string& recipe) {
+    std::FILE* out = std::fopen(file(name).c_str(), "wb");
+    EXPECT_TRUE(out != nullptr && writeForeignPng(out, {{"apfel", recipe}}));
+    if (out != nullptr) std::fclose(out);
+    return file(name).string();
+  };
+  const std::vector<std::vector<std::string>> cases = {
+      {"--from", recipePng("z0.png", "--depth 50 --z0 " + attack)},
+      {"--from", recipePng("depth.png", "--depth " + attack + " --z0 0,0")},
+      {"--from", recipePng("zoom.png", "--depth 50 --z0 0,0 --zoom " + attack)},
+      {"--from", recipePng("word.png", "--depth 50 --z0 0,0 " + attack + " 1")},
+      {"--from", recipePng("start.png", attack)},
+      {"--from", file("missing").string() + attack},
+      {"--depth", "50", "--z0", attack},
+      {"--depth", attack, "--z0", "0,0"},
+      {"--depth", "50", "--z0", "0,0", "--zoom", attack},
+      {"--depth", "50", "--z0", "0,0", "--threads", attack},
+      {"--depth", "50", "--z0", "0,0", "--kernel", attack},
+      {"--depth", "50", "--z0", "0,0", "--scale", attack},
+      {"--depth", "50", "--z0", "0,0", attack},
+      {"--depth", "50", "--z0", "0,0", "--" + attack},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<std::string>& args = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2);
+    expectHarmlessMessage(result.err);
+    expectOneLineAndHelp(result.err);
+    EXPECT_NE(result.err.find("\\x1b"), std::string::npos) << result.err;
+  }
+  // A file name that cannot be written is quoted the same way.
+  const RunResult unwritable = run({"--depth", "1", "--z0", "0,0", "--png", file("no").string() + attack + "/p.png"});
+  EXPECT_EQ(unwritable.status, 1);
+  expectHarmlessMessage(unwritable.err);
+  EXPECT_NE(unwritable.err.find("\\x1b]0;PWNED\\x07"), std::string::npos) << unwritable.err;
+}
+
+// The recipe of a real picture is found wherever a PNG may hold it: before or after the
+// image data, as tEXt, zTXt or iTXt (compressed or not); the first recipe chunk wins; a
+// damaged one is named as damaged, not as missing.
+TEST_F(RenderTool, FromFindsTheRecipeWhereverThePngHoldsIt) {
+  using apfel::testing::PngChunk;
+  const std::vector<std::string> picture{"--depth", "40", "--z0", "0,0", "--zoom", "100,60,419,300"};
+  std::vector<std::string> args = picture;
+  args.insert(args.end(), {"--png", file("real.png").string(), "--raw", file("real.raw").string()});
+  const RunResult original = run(args);
+  ASSERT_EQ(original.status, 0) << original.err;
+  const std::string recipe = "--depth 40 --z0 0,0 --zoom 100,60,419,300";
+  const std::vector<PngChunk> real = apfel::testing::readChunks(file("real.png"));
+  // The picture's chunks without its recipe, and where its first and last image data stand.
+  std::vector<PngChunk> bare;
+  for (const PngChunk& chunk : real) {
+    if (!(chunk.type == "tEXt" && chunk.data.starts_with("apfel\0"))) bare.push_back(chunk);
+  }
+  ASSERT_EQ(bare.size() + 1, real.size());
+  const auto firstData = static_cast<std::ptrdiff_t>(
+      std::find_if(bare.begin(), bare.end(), [](const PngChunk& c) { return c.type == "IDAT"; }) - bare.begin());
+  const auto end = static_cast<std::ptrdiff_t>(bare.size() - 1);  // IEND
+  ASSERT_EQ(bare.back().type, "IEND");
+  const auto placed = [&](const char* name, std::vector<std::pair<std::ptrdiff_t, PngChunk>> inserts) {
+    std::vector<PngChunk> chunks = bare;
+    // From the back, so that each position counts in the picture's own chunks.
+    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it) chunks.insert(chunks.begin() + it->first, it->second);
+    apfel::testing::writeChunks(file(name), chunks);
+    return file(name).string();
+  };
+  using apfel::testing::compressedTextChunk;
+  using apfel::testing::internationalTextChunk;
+  using apfel::testing::textChunk;
+  PngChunk damaged = textChunk("apfel", recipe);
+  damaged.damaged = true;
+  PngChunk badStream = compressedTextChunk("apfel", recipe);
+  badStream.data[badStream.data.size() / 2] ^= 0x55;
+  const std::string other = "--depth 40 --z0 0,0 --zoom 0,0,639,479";
+
+  const std::vector<std::string> readable = {
+      placed("after.png", {{end, textChunk("apfel", recipe)}}),
+      placed("zbefore.png", {{firstData, compressedTextChunk("apfel", recipe)}}),
+      placed("zafter.png", {{end, compressedTextChunk("apfel", recipe)}}),
+      placed("ibefore.png", {{firstData, internationalTextChunk("apfel", recipe, false)}}),
+      placed("iafter.png", {{end, internationalTextChunk("apfel", recipe, true)}}),
+      // The first recipe chunk wins, wherever the second one stands; chunks of other keys
+      // and other programs' chunks around it change nothing.
+      placed("first.png", {{firstData, textChunk("Comment", other)},
+                           {firstData, internationalTextChunk("apfel", recipe, true)},
+                           {end, textChunk("apfel", other)}}),
+      placed("firstafter.png", {{end, PngChunk{"tIME", std::string(7, '\1')}}, {end, textChunk("apfel", recipe)},
+                                {end, compressedTextChunk("apfel", other)}}),
+  };
+  for (const std::string& source : readable) {
+    SCOPED_TRACE(source);
+    const RunResult result = run({"--from", source, "--raw", file("from.raw").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, original.out);
+    EXPECT_TRUE(readFile(file("from.raw")) == readFile(file("real.raw")));
+  }
+
+  // As another program writes the picture again: its recipe then stands after the image.
+  ASSERT_EQ(std::system((std::string(CONVERT_BINARY) + " " + file("real.png").string() + " " +
+                         file("converted.png").string()).c_str()),
+            0);
+  const std::vector<PngChunk> converted = apfel::testing::readChunks(file("converted.png"));
+  const auto at = [&converted](auto predicate) { return std::find_if(converted.begin(), converted.end(), predicate); };
+  ASSERT_LT(at([](const PngChunk& c) { return c.type == "IDAT"; }),
+            at([](const PngChunk& c) { return c.data.starts_with("apfel\0"); }));
+  const RunResult fromConverted = run({"--from", file("converted.png").string(), "--raw", file("from.raw").string()});
+  ASSERT_EQ(fromConverted.status, 0) << fromConverted.err;
+  EXPECT_EQ(fromConverted.out, original.out);
+  EXPECT_TRUE(readFile(file("from.raw")) == readFile(file("real.raw")));
+
+  struct Refused {
+    std::string source;
+    std::string says;
+  };
+  const Refused refused[] = {
+      {placed("damaged.png", {{end, damaged}, {end, textChunk("apfel", recipe)}}), "is damaged"},
+      {placed("zdamaged.png", {{firstData, badStream}}), "is damaged"},
+      {placed("none.png", {{end, textChunk("Comment", recipe)}}), "holds no recipe"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.source);
+    const RunResult result = run({"--from", r.source, "--raw", file("no.raw").string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.substr(0, result.err.find('\n')).find(r.says), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(file("no.raw")));
+  }
+}
+
+// Recipes that would cost without bound are refused with status 2 by the one line
+// that names the bound, while the arguments are read (no picture computed, no file
+// written), holding little memory: a huge text is not read, a compressed one inflated
+// only up to the bound.
+TEST_F(RenderTool, OversizedRecipesAreRefusedAtTheirBound) {
+  ASSERT_EQ(run({"--depth", "1", "--z0", "0,0", "--png", file("real.png").string()}).status, 0);
+  const std::vector<apfel::testing::PngChunk> real = apfel::testing::readChunks(file("real.png"));
+  ASSERT_GE(real.size(), 4u);
+  // The picture's chunks with its recipe in place of the real one.
+  const auto withRecipe = [&](const char* name, const apfel::testing::PngChunk& recipe) {
+    std::vector<apfel::testing::PngChunk> chunks;
+    for (const apfel::testing::PngChunk& chunk : real) {
+      chunks.push_back(chunk.type == "tEXt" && chunk.data.starts_with("apfel\0") ? recipe : chunk);
+    }
+    apfel::testing::writeChunks(file(name), chunks);
+    return file(name).string();
+  };
+  using apfel::testing::compressedTextChunk;
+  using apfel::testing::textChunk;
+  std::string zooms = "--depth 50 --z0 0,0";
+  for (int i = 0; i <= 10000; ++i) zooms += " --zoom 1,2,3,4";
+  const std::string bytesBound = "262144 bytes";
+  const std::string zoomsBound = "10000 zooms";
+  struct Case {
+    std::string png;
+    std::string bound;
+  };
+  const Case cases[] = {
+      {withRecipe("long.png", textChunk("apfel", "--depth 50 --z0 " + std::string(10'000'000, '1'))), bytesBound},
+      {withRecipe("huge.png", textChunk("apfel", "--depth 50 --z0 0,0" + std::string(50 << 20, ' '))), bytesBound},
+      // 64 MiB in a few hundred kilobytes.
+      {withRecipe("bomb.png", compressedTextChunk("apfel", std::string(1 << 20, '1'), 64)), bytesBound},
+      {withRecipe("bound.png", compressedTextChunk("apfel", "--depth 50 --z0 " + std::string(262144 - 15, '1'))),
+       bytesBound},
+      {withRecipe("zooms.png", textChunk("apfel", zooms)), zoomsBound},
+      {withRecipe("zzooms.png", compressedTextChunk("apfel", zooms)), zoomsBound},
+  };
+  const RunResult small = run({"--from", withRecipe("small.png", textChunk("apfel", "--depth 50 --z0 x")), "--raw",
+                               file("out.raw").string()});
+  ASSERT_EQ(small.status, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const RunResult result = run({"--from", c.png, "--raw", file("out.raw").string()});
+    EXPECT_EQ(result.status, 2);
+    const std::string first = result.err.substr(0, result.err.find('\n'));
+    EXPECT_NE(first.find(c.bound), std::string::npos) << first;
+    expectOneLineAndHelp(result.err);
+    EXPECT_FALSE(fs::exists(file("out.raw")));
+    EXPECT_LT(result.maxRssKiB, small.maxRssKiB + 16 * 1024) << "memory in KiB";
+  }
+  // Just below the bounds both read, for the viewer's longest recipe: the text bound in a
+  // compressed chunk, the zooms on the command line.
+  const RunResult atBound =
+      run({"--from", withRecipe("ok.png", compressedTextChunk("apfel", "--depth 50 --z0 0," + std::string(262144 - 18, '0'))),
+           "--raw", file("ok.raw").string()});
+  EXPECT_EQ(atBound.status, 0) << atBound.err.substr(0, 300);
+  std::vector<std::string> args{"--depth", "0", "--z0", "0,0", "--raw", file("z.raw").string()};
+  for (int i = 0; i <= 10000; ++i) args.insert(args.end(), {"--zoom", "1,2,3,4"});
+  const RunResult tooMany = run(args);
+  EXPECT_EQ(tooMany.status, 2);
+  EXPECT_NE(tooMany.err.find(zoomsBound), std::string::npos) << tooMany.err.substr(0, 300);
+  EXPECT_FALSE(fs::exists(file("z.raw")));
 }
 
 // The pixel rule evaluated on its own, apart from the program's code: every stored value

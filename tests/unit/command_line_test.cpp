@@ -1,5 +1,5 @@
 // The viewer's command line: what each option sets, what ends the viewer at once, and
-// that every bad form is refused with the usage and status 2.
+// that every bad form is refused with a line saying what is wrong and status 2.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,7 +94,7 @@ TEST(ViewerCommandLine, HelpVersionAndKernelListEndAtOnceWithStatus0) {
   EXPECT_NE(names.find(std::string(findKernel("auto")->name) + "  (auto)\n"), std::string::npos);
 }
 
-TEST(ViewerCommandLine, BadArgumentsGetTheUsageAndStatus2) {
+TEST(ViewerCommandLine, BadArgumentsGetOneLineAndAPointerToHelpAndStatus2) {
   const std::vector<std::vector<std::string>> cases = {
       {"--threads", "0"},
       {"--threads", "-3"},
@@ -117,8 +117,25 @@ TEST(ViewerCommandLine, BadArgumentsGetTheUsageAndStatus2) {
     const Parsed parsed = parse(args);
     EXPECT_EQ(parsed.status, kExitUsage) << shown;
     EXPECT_EQ(parsed.out, "") << shown;
+    // One line of what is wrong, one pointing to the list of options.
     EXPECT_EQ(parsed.err.rfind("apfel: ", 0), 0u) << shown << "\n" << parsed.err;
-    EXPECT_NE(parsed.err.find("Usage: apfel"), std::string::npos) << shown;
+    const std::size_t lineEnd = parsed.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << shown;
+    EXPECT_EQ(parsed.err.substr(lineEnd + 1), "apfel --help lists the options.\n") << shown;
+  }
+}
+
+// What the messages quote of the arguments reaches the terminal escaped.
+TEST(ViewerCommandLine, MessagesQuoteArgumentsWithControlCharactersEscaped) {
+  const std::string attack = "\x1b]0;PWNED\a\x1b[2J";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--threads", attack}, {"--kernel", attack}, {attack}, {"--save", "/proc/" + attack}}) {
+    const Parsed parsed = parse(args);
+    SCOPED_TRACE(args.size());
+    EXPECT_EQ(parsed.status, kExitUsage);
+    EXPECT_EQ(parsed.err.find('\x1b'), std::string::npos) << parsed.err;
+    EXPECT_EQ(parsed.err.find('\a'), std::string::npos) << parsed.err;
+    EXPECT_NE(parsed.err.find("\\x1b]0;PWNED\\x07\\x1b[2J"), std::string::npos) << parsed.err;
   }
 }
 

@@ -49,6 +49,39 @@ TEST(Recipe, WritesTheFewestDigitsAndTheScaleOnlyWhenNotOne) {
             "--depth 50 --z0 -0.100309074,0.114055455 --zoom 1,2,3,4 --scale 3");
 }
 
+// The longest recipe the programs write reads back; one zoom more is refused, and so is
+// a text beyond the bound on its bytes, before anything of it is parsed.
+TEST(Recipe, TheLongestRecipeReadsBackAndOneZoomMoreIsRefused) {
+  Recipe longest{-32768, {-0x1p-126f, -0x1.fffffep+127f}, std::vector<ZoomFrame>(kMaxZooms, {639, 479, 639, 479}), 16};
+  const std::string text = recipeArguments(longest);
+  EXPECT_LE(text.size(), kLongestRecipe);
+  EXPECT_GE(text.size(), kLongestRecipe - 2);
+  const Recipe back = parseRecipeArguments(text);
+  EXPECT_EQ(back.zooms, longest.zooms);
+  EXPECT_EQ(back.scale, 16);
+  const View view{};
+  EXPECT_EQ(recipeChunks(longest, view).at(1), (TextChunk{kRecipeKey, text}));
+
+  longest.zooms.push_back({0, 0, 1, 1});
+  try {
+    parseRecipeArguments(recipeArguments(longest));
+    ADD_FAILURE() << "one zoom more was read";
+  } catch (const std::invalid_argument& refused) {
+    EXPECT_NE(std::string(refused.what()).find("10000 zooms"), std::string::npos) << refused.what();
+  }
+  // The picture keeps its other chunks; a recipe that would not read back is not written.
+  const std::vector<TextChunk> chunks = recipeChunks(longest, view);
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].key, "Software");
+  EXPECT_EQ(chunks[1].key, "View");
+
+  // Words enough for a million zooms, none of them looked at.
+  std::string many = "--depth 50 --z0 0,0";
+  for (int i = 0; i < 20002; ++i) many += " x";
+  EXPECT_THROW(parseRecipeArguments(many), std::invalid_argument);
+  EXPECT_THROW(parseRecipeArguments("--depth 50 --z0 " + std::string(kMaxRecipeBytes, '1')), std::invalid_argument);
+}
+
 TEST(Recipe, MalformedTextsAreRefused) {
   const char* texts[] = {
       "",

@@ -10,7 +10,9 @@
 #include <span>
 
 #include "fractal/picture.h"
+#include "output/atomic_file.h"
 #include "output/recipe.h"
+#include "platform/ending_signals.h"
 #include "platform/headless/headless_services.h"
 #include "platform/services.h"
 #include "tools/render/picture_output.h"
@@ -39,7 +41,10 @@ int run(const apfel::RenderOptions& options) {
   // The screen is 300 KiB: keep it off the stack.
   auto services = std::make_unique<apfel::HeadlessServices>();
   const int pictures = 1 + static_cast<int>(options.zooms.size());
-  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, pictures);
+  // A picture on standard output leaves it to the picture: the window goes to standard error.
+  const auto toOutput = [](const std::string& path) { return !path.empty() && apfel::namesStandardOutput(path); };
+  std::FILE* const windowText = toOutput(options.pngPath) || toOutput(options.rawPath) ? stderr : stdout;
+  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {pictures, options.streamed ? options.scale : 1});
   const auto start = std::chrono::steady_clock::now();
   apfel::View view = apfel::renderPictures(*services, options, &progress.rowsDone());
   if (options.streamed) view = streamLastPicture(options, view, progress.rowsDone());
@@ -51,13 +56,16 @@ int run(const apfel::RenderOptions& options) {
     for (int y = 0; y < apfel::Screen::kHeight; ++y) files.writeRow(services->screen.row(y));
     files.commit();
   }
-  std::fputs(apfel::formatView(view).c_str(), stdout);
-  return std::fflush(stdout) == 0 ? apfel::kExitOk : apfel::kExitFatal;
+  std::fputs(apfel::formatView(view).c_str(), windowText);
+  return std::fflush(windowText) == 0 ? apfel::kExitOk : apfel::kExitFatal;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, as long as every disposition is the one the tool was started with: a
+  // signal that ends it removes the temporary files of the export.
+  apfel::installEndingSignalHandlers();
   apfel::RenderOptions options;
   if (const auto status = apfel::parseCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;
   try {

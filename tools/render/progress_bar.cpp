@@ -1,8 +1,10 @@
 #include "tools/render/progress_bar.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <chrono>
 
 #include "fractal/kernel.h"
 
@@ -10,24 +12,75 @@ namespace apfel {
 
 namespace {
 
-constexpr int kBarWidth = 40;
+constexpr int kMaxBarWidth = 40;
+constexpr int kMinBarWidth = 10;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-}  // namespace
+// The picture the count stands in (0-based) and the rows done of it.
+struct Position {
+  int picture;
+  int rows;
+  int pictureRows;
+};
 
-std::string progressLine(int rowsDone, int pictures) {
-  const int picture = std::clamp(rowsDone / kRows, 0, pictures - 1);
-  const int rows = std::clamp(rowsDone - picture * kRows, 0, kRows);
-  const int filled = rows * kBarWidth / kRows;
-  std::array<char, 128> text{};
-  std::snprintf(text.data(), text.size(), "picture %d/%d [%s%s] %3d/%d rows", picture + 1, pictures,
-                std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                std::string(static_cast<std::size_t>(kBarWidth - filled), '.').c_str(), rows, kRows);
+Position position(const ProgressPlan& plan, int rowsDone) {
+  const int pictures = std::max(1, plan.pictures);
+  const int before = (pictures - 1) * kRows;
+  if (rowsDone < before) return {rowsDone / kRows, rowsDone % kRows, kRows};
+  const int last = kRows * plan.scale;
+  return {pictures - 1, std::clamp(rowsDone - before, 0, last), last};
+}
+
+std::string clock(int seconds) {
+  std::array<char, 32> text{};
+  if (seconds >= 3600) {
+    std::snprintf(text.data(), text.size(), "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  } else {
+    std::snprintf(text.data(), text.size(), "%d:%02d", seconds / 60, seconds % 60);
+  }
   return text.data();
 }
 
-ProgressBar::ProgressBar(std::FILE* terminal, bool enabled, int pictures)
-    : terminal_(terminal), pictures_(std::max(1, pictures)) {
+}  // namespace
+
+std::string progressLine(const ProgressPlan& plan, int rowsDone, int columns, std::optional<int> left) {
+  const Position at = position(plan, rowsDone);
+  const std::string picture = std::to_string(at.picture + 1) + "/" + std::to_string(std::max(1, plan.pictures));
+  const std::string rows = std::to_string(at.rows) + "/" + std::to_string(at.pictureRows);
+  const std::string time = left ? clock(*left) : "";
+  const std::size_t room = static_cast<std::size_t>(std::max(0, columns - 1));
+
+  // With words: "picture P/N", the bar if there is room for one, "R/T rows", ", M:SS left".
+  const std::string words = "picture " + picture;
+  const std::string tail = " " + rows + " rows" + (left ? ", " + time + " left" : "");
+  const std::size_t brackets = 3;  // " [" and "]"
+  if (words.size() + tail.size() + brackets + kMinBarWidth <= room) {
+    const int width =
+        std::min(kMaxBarWidth, static_cast<int>(room - words.size() - tail.size() - brackets));
+    const int filled = static_cast<int>(static_cast<long long>(at.rows) * width / at.pictureRows);
+    return words + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(width - filled), '.') + "]" + tail;
+  }
+  if (words.size() + tail.size() <= room) return words + tail;
+  std::string bare = picture + " " + rows + (left ? " " + time : "");
+  if (bare.size() > room) bare.resize(room);
+  return bare;
+}
+
+std::optional<int> secondsLeft(const ProgressPlan& plan, int rowsDone, double secondsTaken) {
+  const Position at = position(plan, rowsDone);
+  // Work in pixels: a row of the last picture has `scale` times the columns.
+  const auto pixels = [&plan](int picture, int rows) {
+    return static_cast<double>(rows) * kColumns * (picture + 1 == plan.pictures ? plan.scale : 1);
+  };
+  const double done = static_cast<double>(at.picture) * kRows * kColumns + pixels(at.picture, at.rows);
+  const double total = static_cast<double>(std::max(1, plan.pictures) - 1) * kRows * kColumns +
+                       static_cast<double>(kRows) * plan.scale * kColumns * plan.scale;
+  if (done <= 0) return std::nullopt;
+  return static_cast<int>(secondsTaken * (total - done) / done + 0.5);
+}
+
+ProgressBar::ProgressBar(std::FILE* terminal, bool enabled, ProgressPlan plan) : terminal_(terminal), plan_(plan) {
   if (enabled) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
@@ -38,12 +91,10 @@ void ProgressBar::finish() {
 }
 
 void ProgressBar::run(std::stop_token stop) {
-  int shown = -1;
   std::unique_lock lock(mutex_);
   for (;;) {
-    const int now = rowsDone_.load(std::memory_order_relaxed);
-    if (now != shown) draw(now);
-    shown = now;
+    // Drawn every time: the time left moves on while the count stands still.
+    draw(rowsDone_.load(std::memory_order_relaxed));
     // Wakes early only when the bar is finished.
     wake_.wait_for(lock, stop, kRedrawInterval, [] { return false; });
     if (stop.stop_requested()) break;
@@ -53,9 +104,23 @@ void ProgressBar::run(std::stop_token stop) {
   std::fflush(terminal_);
 }
 
+int ProgressBar::columns() const {
+  winsize size{};
+  if (ioctl(fileno(terminal_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
 void ProgressBar::draw(int rowsDone) {
-  // The carriage return puts the new line over the old one; its length never shrinks.
-  std::fprintf(terminal_, "\r%s", progressLine(rowsDone, pictures_).c_str());
+  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start_;
+  const int width = columns();
+  std::string line = progressLine(plan_, rowsDone, width, secondsLeft(plan_, rowsDone, taken.count()));
+  // The carriage return puts the new line over the old one; blanks cover what a longer
+  // one left, as far as the width allows.
+  const std::size_t length = line.size();
+  const std::size_t cover = std::min(shownLength_, static_cast<std::size_t>(std::max(0, width - 1)));
+  if (length < cover) line.append(cover - length, ' ');
+  shownLength_ = length;
+  std::fprintf(terminal_, "\r%s", line.c_str());
   std::fflush(terminal_);
 }
 

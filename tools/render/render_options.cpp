@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "output/atomic_file.h"
+#include "output/png_text.h"
 #include "platform/line_input.h"
+#include "platform/quoted_input.h"
 
 namespace apfel {
 
@@ -21,11 +24,11 @@ void parseDialogueValues(const std::string& name, const std::string& text, std::
     case ParseResult::Accepted:
       return;
     case ParseResult::Overflow:
-      throw CLI::ValidationError(name, "value out of range: " + text);
+      throw CLI::ValidationError(name, "value out of range: " + quoteInput(text));
     case ParseResult::Redo:
       break;
   }
-  throw CLI::ValidationError(name, "not in the dialogue's syntax: " + text);
+  throw CLI::ValidationError(name, "not in the dialogue's syntax: " + quoteInput(text));
 }
 
 void addPictureOptions(CLI::App& app, RenderOptions& options) {
@@ -60,15 +63,14 @@ auto parseOrThrow(const std::string& name, Parse parse) {
 
 // Depth, z0, zooms and scale from the recipe chunk of a PNG the programs wrote.
 void readRecipe(const std::string& path, RenderOptions& options) {
-  std::vector<TextChunk> chunks;
+  std::optional<std::string> text;
   try {
-    chunks = readPngText(path);
+    text = readPngTextChunk(path, kRecipeKey, kMaxRecipeBytes);
   } catch (const OutputError& error) {
     throw CLI::ValidationError("--from", error.what());
   }
-  const auto chunk = std::find_if(chunks.begin(), chunks.end(), [](const TextChunk& c) { return c.key == kRecipeKey; });
-  if (chunk == chunks.end()) throw CLI::ValidationError("--from", path + " holds no recipe of a picture");
-  const Recipe recipe = parseOrThrow("--from", [&] { return parseRecipeArguments(chunk->text); });
+  if (!text) throw CLI::ValidationError("--from", quoteInput(path) + " holds no recipe of a picture");
+  const Recipe recipe = parseOrThrow("--from", [&] { return parseRecipeArguments(*text); });
   options.depth = recipe.depth;
   options.z0 = recipe.z0;
   options.zooms.insert(options.zooms.begin(), recipe.zooms.begin(), recipe.zooms.end());
@@ -123,8 +125,12 @@ void addFileOption(CLI::App& app, const char* name, std::string& path, const cha
 }
 
 void addOutputOptions(CLI::App& app, RenderOptions& options) {
-  addFileOption(app, "--png", options.pngPath, "Write the picture as an 8-bit indexed PNG with its recipe");
-  addFileOption(app, "--raw", options.rawPath, "Write the palette indices, row by row, one byte each");
+  addFileOption(app, "--png", options.pngPath,
+                "Write the picture as an 8-bit indexed PNG with its recipe (-: to standard output, the window "
+                "then to standard error)");
+  addFileOption(app, "--raw", options.rawPath,
+                "Write the palette indices, row by row, one byte each (-: to standard output, the window then to "
+                "standard error)");
 }
 
 }  // namespace
@@ -142,9 +148,18 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   addScaleOption(app, options);
   addOutputOptions(app, options);
   app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
-  return parseProgramArguments(app, argc, argv, options, out, err, [&app, from] {
+  return parseProgramArguments(app, argc, argv, options, out, err, [&app, &options, from] {
     for (const char* name : {"--depth", "--z0"}) {
       if (app.count(name) == 0 && from->count() == 0) throw CLI::RequiredError(name);
+    }
+    if (!options.pngPath.empty() && !options.rawPath.empty() && namesStandardOutput(options.pngPath) &&
+        namesStandardOutput(options.rawPath)) {
+      throw CLI::ValidationError("--raw", "standard output takes one picture file, the PNG already goes there");
+    }
+    // The PNG's recipe must read back.
+    if (options.zooms.size() > kMaxZooms) {
+      throw CLI::ValidationError("--zoom", "more than the " + std::to_string(kMaxZooms) +
+                                               " zooms a recipe may hold: " + std::to_string(options.zooms.size()));
     }
   });
 }

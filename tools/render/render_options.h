@@ -26,7 +26,7 @@ inline constexpr int kExitFatal = 1;
 // Reads the command line into options. Returns an exit status when the tool should stop
 // at once: kExitOk after --help (help on out), --version or --kernel list (the kernel
 // names on out, one a line, the one "auto" picks marked "  (auto)" and those the processor
-// cannot run with what it lacks), kExitUsage for bad arguments (message and usage on err);
+// cannot run with what it lacks), kExitUsage for bad arguments (what is wrong and where the options are listed, on err);
 // nullopt when the picture is to be rendered.
 std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOptions& options,
                                     std::ostream& out, std::ostream& err);

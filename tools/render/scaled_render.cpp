@@ -19,10 +19,9 @@ constexpr int kWindowBytes = 4 << 20;
 // moment a worker takes it until the writer has handed it over.
 class ScaledRows final : public WorkerThreads::RangeWork {
  public:
-  ScaledRows(const Picture& picture, Kernel kernel, int slots, const RowWriter& write, int scale,
-             std::atomic<int>* rowsDone)
+  ScaledRows(const Picture& picture, Kernel kernel, int slots, const RowWriter& write, std::atomic<int>* rowsDone)
       : picture_(picture), kernel_(kernel), width_(static_cast<std::size_t>(picture.columns())), slots_(slots),
-        write_(write), scale_(scale), rowsDone_(rowsDone), counts_(width_ * static_cast<std::size_t>(slots)),
+        write_(write), rowsDone_(rowsDone), counts_(width_ * static_cast<std::size_t>(slots)),
         pixels_(counts_.size()) {}
 
   // Batches never straddle the end of the window: it holds a whole number of them.
@@ -36,7 +35,7 @@ class ScaledRows final : public WorkerThreads::RangeWork {
 
   void consume(int row) override {
     write_(std::span(pixels_).subspan(slot(row), width_));
-    if (rowsDone_ != nullptr && (row + 1) % scale_ == 0) rowsDone_->fetch_add(1, std::memory_order_relaxed);
+    if (rowsDone_ != nullptr) rowsDone_->fetch_add(1, std::memory_order_relaxed);
   }
 
  private:
@@ -47,7 +46,6 @@ class ScaledRows final : public WorkerThreads::RangeWork {
   const std::size_t width_;
   const int slots_;
   const RowWriter& write_;
-  const int scale_;
   std::atomic<int>* const rowsDone_;
   std::vector<int16_t> counts_;  // slots_ rows of escape counts
   std::vector<uint8_t> pixels_;  // the same rows as palette indices
@@ -62,8 +60,7 @@ void renderScaled(const Picture& picture, Kernel kernel, int threads, const RowW
   // Room for two batches a thread at least; a whole number of batches.
   int slots = std::max(2 * batch * count, kWindowBytes / picture.columns());
   slots = (slots + batch - 1) / batch * batch;
-  const int scale = picture.rows / kRows;
-  ScaledRows rows(picture, kernel, slots, write, scale, rowsDone);
+  ScaledRows rows(picture, kernel, slots, write, rowsDone);
   // The writer is the calling thread; a thread that cannot be started leaves none running.
   WorkerThreads workers(count);
   workers.run({picture.rows, batch, slots}, rows);

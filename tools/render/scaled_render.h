@@ -22,7 +22,7 @@ using RowWriter = std::function<void(std::span<const uint8_t> row)>;
 // `threads` worker threads, colours them by pixelColour and hands them to `write` in order
 // on the calling thread, in batches of batchRows. At most a window of a few MiB of rows,
 // and at least two batches a thread, is held at a time. rowsDone, if given, goes up by one
-// for every `scale` rows written, 480 over the picture. An exception of a kernel
+// for every row written. An exception of a kernel
 // (FatalError "Overflow", the first failing row's) or of `write` stops every thread before
 // its next kernel call and is thrown on once they are parked.
 void renderScaled(const Picture& picture, Kernel kernel, int threads, const RowWriter& write,
