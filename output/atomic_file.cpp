@@ -74,7 +74,11 @@ std::filesystem::path AtomicFile::linkedFile(std::filesystem::path path) const {
 
 int AtomicFile::createTemporary() {
   const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();
-  const std::string stem = (folder / ("." + renamed_.filename().string() + ".")).string();
+  // Built by appending: the release compiler takes "." + name for an overlapping copy.
+  std::string name = ".";
+  name += renamed_.filename().string();
+  name += '.';
+  const std::string stem = (folder / name).string();
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -565,8 +565,8 @@ struct Terminal {
   }
 };
 
-// The bar counts the rows of the picture being computed, 480 x N when the last one is
-// streamed at scale N, and fits the terminal's width: each redraw returns to the line's
+// The bar counts the rows of the picture being computed (the last; the ones before only
+// lead to its window), 480 x N at scale N, and fits the terminal's width: each redraw returns to the line's
 // start and is never wider than the terminal (it would wrap and leave a line behind).
 TEST_F(RenderTool, ProgressBarOnATerminalFitsItsWidthEndsFullAndLeavesTheOutputAlone) {
   const struct {
@@ -574,10 +574,10 @@ TEST_F(RenderTool, ProgressBarOnATerminalFitsItsWidthEndsFullAndLeavesTheOutputA
     unsigned short columns;
     const char* last;
   } cases[] = {
-      {"", 100, "picture 2/2 [########################################] 480/480 rows, 0:00 left"},
-      {"3", 100, "picture 2/2 [########################################] 1440/1440 rows, 0:00 left"},
-      {"3", 60, "picture 2/2 [###################] 1440/1440 rows, 0:00 left"},
-      {"3", 30, "2/2 1440/1440 0:00"},
+      {"", 100, "picture 1/1 [########################################] 480/480 rows, 0:00 left"},
+      {"3", 100, "picture 1/1 [########################################] 1440/1440 rows, 0:00 left"},
+      {"3", 60, "picture 1/1 [###################] 1440/1440 rows, 0:00 left"},
+      {"3", 30, "1/1 1440/1440 0:00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.scale) + " at " + std::to_string(c.columns));
@@ -606,7 +606,7 @@ TEST_F(RenderTool, ProgressBarOnATerminalFitsItsWidthEndsFullAndLeavesTheOutputA
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar[0], '\r');
     // In any of the layouts, as the width and the time left allow.
-    const std::regex line("(?:picture )?([12])/2 (?:\\[[#.]*\\] )?([0-9]+)/[0-9]+(?: rows)?(?:,? [0-9:]+(?: left)?)? *\n?");
+    const std::regex line("(?:picture )?(1)/1 (?:\\[[#.]*\\] )?([0-9]+)/[0-9]+(?: rows)?(?:,? [0-9:]+(?: left)?)? *\n?");
     int previous = -1;
     for (std::size_t at = 1; at <= bar.size();) {
       const std::size_t end = std::min(bar.find('\r', at), bar.size());

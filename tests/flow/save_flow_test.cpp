@@ -18,8 +18,8 @@
 #include "platform/scripted/scripted_services.h"
 #include "tests/support/png_reading.h"
 #include "tests/support/temp_folder.h"
-#include "platform/headless/headless_services.h"
-#include "tools/render/render_job.h"
+#include "tools/render/recipe_pictures.h"
+#include "tools/render/scaled_render.h"
 #include "tools/render/render_options.h"
 
 namespace apfel {
@@ -68,9 +68,13 @@ class SaveFlow : public ::testing::Test {
     const char* argv[] = {"apfel-render", "--from", path.c_str(), "--threads", "3"};
     std::ostringstream out, err;
     EXPECT_EQ(parseCommandLine(5, argv, options, out, err), std::nullopt) << err.str();
-    const auto services = std::make_unique<HeadlessServices>();
-    view = renderPictures(*services, options);
-    return {services->screen.pixels().begin(), services->screen.pixels().end()};
+    Picture picture;
+    preparePicture(picture, pictureWindows(options).back(), options.z0, options.depth, options.scale);
+    std::vector<uint8_t> pixels;
+    renderScaled(picture, options.kernel->kernel, options.threads,
+                 [&pixels](std::span<const uint8_t> row) { pixels.insert(pixels.end(), row.begin(), row.end()); });
+    view = picture.view;
+    return pixels;
   }
 
   testing::TempFolder folder_{"apfel-save-test"};

@@ -13,50 +13,35 @@
 #include "output/atomic_file.h"
 #include "output/recipe.h"
 #include "platform/ending_signals.h"
-#include "platform/headless/headless_services.h"
 #include "platform/services.h"
 #include "tools/render/picture_output.h"
 #include "tools/render/progress_bar.h"
-#include "tools/render/render_job.h"
+#include "tools/render/recipe_pictures.h"
 #include "tools/render/render_options.h"
 #include "tools/render/scaled_render.h"
 
 namespace {
 
-// The last picture at options.scale times the resolution, its rows written into the
-// files as they are ready; returns its view.
-apfel::View streamLastPicture(const apfel::RenderOptions& options, const apfel::View& window,
-                              std::atomic<int>& rowsDone) {
-  apfel::Picture picture;
-  apfel::preparePicture(picture, window, options.z0, options.depth, options.scale);
-  apfel::OutputFiles files(options, static_cast<uint32_t>(picture.columns()), static_cast<uint32_t>(picture.rows),
-                           picture.view);
-  apfel::renderScaled(picture, options.kernel->kernel, options.threads,
-                      [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &rowsDone);
-  files.commit();
-  return picture.view;
-}
-
+// The recipe's last picture at options.scale times the resolution, its rows written into
+// the files as they are ready; the pictures before it only lead to its window.
 int run(const apfel::RenderOptions& options) {
-  // The screen is 300 KiB: keep it off the stack.
-  auto services = std::make_unique<apfel::HeadlessServices>();
-  const int pictures = 1 + static_cast<int>(options.zooms.size());
   // A picture on standard output leaves it to the picture: the window goes to standard error.
   const auto toOutput = [](const std::string& path) { return !path.empty() && apfel::namesStandardOutput(path); };
   std::FILE* const windowText = toOutput(options.pngPath) || toOutput(options.rawPath) ? stderr : stdout;
-  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {pictures, options.streamed ? options.scale : 1});
+  // The pictures before the last lead only to its window: the last is the one computed.
+  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {1, options.scale});
   const auto start = std::chrono::steady_clock::now();
-  apfel::View view = apfel::renderPictures(*services, options, &progress.rowsDone());
-  if (options.streamed) view = streamLastPicture(options, view, progress.rowsDone());
+  apfel::Picture picture;
+  apfel::preparePicture(picture, apfel::pictureWindows(options).back(), options.z0, options.depth, options.scale);
+  apfel::OutputFiles files(options, static_cast<uint32_t>(picture.columns()), static_cast<uint32_t>(picture.rows),
+                           picture.view);
+  apfel::renderScaled(picture, options.kernel->kernel, options.threads,
+                      [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &progress.rowsDone());
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   progress.finish();
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
-  if (!options.streamed) {
-    apfel::OutputFiles files(options, apfel::Screen::kWidth, apfel::Screen::kHeight, view);
-    for (int y = 0; y < apfel::Screen::kHeight; ++y) files.writeRow(services->screen.row(y));
-    files.commit();
-  }
-  std::fputs(apfel::formatView(view).c_str(), windowText);
+  files.commit();
+  std::fputs(apfel::formatView(picture.view).c_str(), windowText);
   return std::fflush(windowText) == 0 ? apfel::kExitOk : apfel::kExitFatal;
 }
 

@@ -75,7 +75,6 @@ void readRecipe(const std::string& path, RenderOptions& options) {
   options.z0 = recipe.z0;
   options.zooms.insert(options.zooms.begin(), recipe.zooms.begin(), recipe.zooms.end());
   options.scale = recipe.scale;
-  options.streamed = recipe.scale != 1;
 }
 
 CLI::Option* addFromOption(CLI::App& app, RenderOptions& options) {
@@ -106,7 +105,6 @@ void addScaleOption(CLI::App& app, RenderOptions& options) {
          "--scale",
          [&options](const std::string& text) {
            options.scale = parseOrThrow("--scale", [&] { return parseScale(text); });
-           options.streamed = true;
          },
          "Render the last picture at N times the resolution, 640N x 480N pixels of the same window (1 to 16)")
       ->type_name("N");

@@ -13,7 +13,6 @@ namespace apfel {
 // The recipe: depth, z0, the zooms (applied in order, one picture after each) and the
 // scale of the last picture (640 * scale x 480 * scale pixels, 1..kMaxScale).
 struct RenderOptions : ComputeOptions, Recipe {
-  bool streamed = false;  // the last picture rendered by renderScaled (--scale given)
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
   bool showTime = false;  // print the render time on standard error

@@ -1,6 +1,6 @@
-// The last picture at N times the screen's resolution, streamed: rows are computed on
-// threads into a bounded window of rows and handed over in order as they are ready, so
-// memory is bounded by the rows in flight, not by the picture.
+// A picture at any scale, streamed: rows are computed on threads into a bounded window of
+// rows and handed over in order as they are ready, so memory is bounded by the rows in
+// flight, not by the picture.
 #pragma once
 
 #include <atomic>
