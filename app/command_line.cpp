@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "options/program_arguments.h"
 #include "output/atomic_file.h"
 
 namespace apfel {

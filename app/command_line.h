@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/compute_options.h"
+#include "options/compute_options.h"
 
 namespace apfel {
 

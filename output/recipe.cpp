@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "apfel_version.h"
-#include "platform/line_input.h"
+#include "platform/value_parser.h"
 #include "platform/quoted_input.h"
 
 namespace apfel {

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line_input.h"
+#include "platform/input_dialogue.h"
+#include "platform/value_parser.h"
 
 namespace apfel {
 

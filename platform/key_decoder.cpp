@@ -5,7 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/line_input.h"
+#include "platform/key_decoder.h"
+#include "platform/services.h"
+#include "platform/keys.h"
 
 namespace apfel {
 

@@ -7,7 +7,8 @@
 // a held-down key that repeats against the edge should not beep on every repeat.
 #include <cstddef>
 
-#include "platform/line_input.h"
+#include "platform/keys.h"
+#include "platform/line_editor.h"
 
 namespace apfel {
 

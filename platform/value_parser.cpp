@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/line_input.h"
+#include "platform/value_parser.h"
 
 namespace apfel {
 

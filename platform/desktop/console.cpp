@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/desktop/line_view.h"
+#include "platform/key_decoder.h"
 
 namespace apfel {
 

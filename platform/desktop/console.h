@@ -9,7 +9,7 @@
 
 #include "platform/desktop/charset.h"
 #include "platform/desktop/terminal.h"
-#include "platform/line_input.h"
+#include "platform/keys.h"
 
 namespace apfel {
 

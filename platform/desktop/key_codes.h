@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/line_input.h"
+#include "platform/keys.h"
 #include "platform/services.h"
 
 namespace apfel {

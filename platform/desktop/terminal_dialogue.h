@@ -8,7 +8,8 @@
 #include "platform/desktop/console.h"
 #include "platform/desktop/line_view.h"
 #include "platform/desktop/terminal.h"
-#include "platform/line_input.h"
+#include "platform/input_dialogue.h"
+#include "platform/line_editor.h"
 
 namespace apfel {
 

@@ -1,5 +1,8 @@
 #include "platform/scripted/scripted_services.h"
 
+#include "platform/input_dialogue.h"
+#include "platform/line_editor.h"
+
 namespace apfel {
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_input.h"
+#include "platform/keys.h"
 #include "platform/screen_services.h"
 
 namespace apfel {

@@ -18,9 +18,9 @@
 #include "platform/scripted/scripted_services.h"
 #include "tests/support/png_reading.h"
 #include "tests/support/temp_folder.h"
-#include "tools/render/recipe_pictures.h"
-#include "tools/render/scaled_render.h"
-#include "tools/render/render_options.h"
+#include "render/recipe_pictures.h"
+#include "render/scaled_render.h"
+#include "render/render_options.h"
 
 namespace apfel {
 namespace {

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/line_input.h"
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
+#include "platform/line_editor.h"
 
 namespace {
 

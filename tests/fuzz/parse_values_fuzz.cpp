@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/line_input.h"
+#include "platform/value_parser.h"
 
 namespace {
 

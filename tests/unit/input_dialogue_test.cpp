@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line_input.h"
+#include "platform/input_dialogue.h"
 
 namespace apfel {
 namespace {

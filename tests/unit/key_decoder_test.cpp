@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line_input.h"
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
+#include "platform/line_editor.h"
 
 namespace apfel {
 namespace {

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line_input.h"
+#include "platform/keys.h"
+#include "platform/line_editor.h"
 
 namespace apfel {
 namespace {

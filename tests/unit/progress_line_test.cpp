@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/render/progress_bar.h"
+#include "render/progress_bar.h"
 
 namespace apfel {
 namespace {

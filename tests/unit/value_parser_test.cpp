@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line_input.h"
+#include "platform/value_parser.h"
 
 namespace apfel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/compute_options.h"
+#include "options/program_arguments.h"
 
 #include <algorithm>
 #include <ostream>
@@ -61,7 +61,6 @@ void printKernelNames(std::ostream& out) {
 
 }  // namespace
 
-int defaultThreadCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 std::optional<int> parseProgramArguments(CLI::App& app, int argc, const char* const* argv, ComputeOptions& options,
                                          std::ostream& out, std::ostream& err, const std::function<void()>& check) {

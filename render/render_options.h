@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/compute_options.h"
+#include "options/compute_options.h"
 #include "output/recipe.h"
 
 namespace apfel {

@@ -1,4 +1,4 @@
-#include "tools/render/scaled_render.h"
+#include "render/scaled_render.h"
 
 #include <algorithm>
 #include <vector>

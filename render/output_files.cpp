@@ -1,4 +1,4 @@
-#include "tools/render/picture_output.h"
+#include "render/output_files.h"
 
 #include "output/recipe.h"
 

@@ -1,4 +1,4 @@
-#include "tools/render/recipe_pictures.h"
+#include "render/recipe_pictures.h"
 
 #include <exception>
 

@@ -14,11 +14,11 @@
 #include "output/recipe.h"
 #include "platform/ending_signals.h"
 #include "platform/services.h"
-#include "tools/render/picture_output.h"
-#include "tools/render/progress_bar.h"
-#include "tools/render/recipe_pictures.h"
-#include "tools/render/render_options.h"
-#include "tools/render/scaled_render.h"
+#include "render/output_files.h"
+#include "render/progress_bar.h"
+#include "render/recipe_pictures.h"
+#include "render/render_options.h"
+#include "render/scaled_render.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/render/render_options.h"
+#include "render/render_options.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "options/program_arguments.h"
 #include "output/atomic_file.h"
 #include "output/png_text.h"
-#include "platform/line_input.h"
+#include "platform/value_parser.h"
 #include "platform/quoted_input.h"
 
 namespace apfel {

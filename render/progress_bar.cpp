@@ -1,4 +1,4 @@
-#include "tools/render/progress_bar.h"
+#include "render/progress_bar.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 
 #include "fractal/renderer.h"
 #include "output/picture_file.h"
-#include "tools/render/render_options.h"
+#include "render/render_options.h"
 
 namespace apfel {
 

@@ -1,0 +1,10 @@
+#include "options/compute_options.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace apfel {
+
+int defaultThreadCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+}  // namespace apfel
