@@ -72,7 +72,7 @@ void PictureSaver::save(const Job& job) {
     for (;; ++nextNumber_) {
       std::array<char, 32> name{};
       std::snprintf(name.data(), name.size(), "apfel-%04d.png", nextNumber_);
-      if (writeNewPng(folder_ / name.data(), job.pixels, Screen::kWidth, job.text)) break;
+      if (writeNewPng(folder_ / name.data(), job.pixels, kScreenWidth, job.text)) break;
     }
     ++nextNumber_;
   } catch (const OutputError& error) {

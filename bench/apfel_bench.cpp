@@ -62,7 +62,7 @@ std::vector<BenchView> views() {
 struct Contender {
   std::string name;
   Kernel kernel;
-  int rowsPerCall;          // 1, batchRows of one thread or kRows
+  int rowsPerCall;          // 1, batchRows of one thread or kScreenHeight
   bool slow;                // computes a subset of rows only
   std::string ceiling;      // the binary32 kernel of the same target, if any
 };
@@ -77,9 +77,9 @@ std::vector<Contender> contenders() {
     const std::string ceiling = name == "reference" ? "" : ceilingName(name.substr(0, name.find('-')));
     list.push_back({name, kernel.kernel, 1, slow, ceiling});
     if (!slow) {
-      const int batch = batchRows(kColumns, 1, kRows);
+      const int batch = batchRows(kScreenWidth, 1, kScreenHeight);
       list.push_back({name + "-rows" + std::to_string(batch), kernel.kernel, batch, false, ceiling});
-      list.push_back({name + "-rows480", kernel.kernel, kRows, false, ceiling});
+      list.push_back({name + "-rows480", kernel.kernel, kScreenHeight, false, ceiling});
     }
   }
   // The ceilings, slowest first, as the exact kernels.
@@ -97,14 +97,14 @@ void runView(benchmark::State& state, const BenchView& bench, const Contender& k
   // A slow kernel computes every slowStride-th row only: the picture of those rows.
   const int stride = kernel.slow ? bench.slowStride : 1;
   std::vector<float> rowsIm;
-  for (int row = 0; row < kRows; row += stride) rowsIm.push_back(picture.rowsIm[static_cast<std::size_t>(row)]);
+  for (int row = 0; row < kScreenHeight; row += stride) rowsIm.push_back(picture.rowsIm[static_cast<std::size_t>(row)]);
   picture.rowsIm = rowsIm;
   picture.rows = picture.failingRow = static_cast<int32_t>(rowsIm.size());
-  std::vector<int16_t> counts(rowsIm.size() * kColumns);
+  std::vector<int16_t> counts(rowsIm.size() * kScreenWidth);
   for (auto _ : state) {
     for (int row = 0; row < picture.rows;) {
       const int batch = std::min(kernel.rowsPerCall, picture.rows - row);
-      row += kernel.kernel({picture, row, batch}, std::span(counts).subspan(static_cast<std::size_t>(row) * kColumns));
+      row += kernel.kernel({picture, row, batch}, std::span(counts).subspan(static_cast<std::size_t>(row) * kScreenWidth));
     }
     benchmark::DoNotOptimize(counts.data());
   }

@@ -11,10 +11,6 @@
 
 namespace apfel {
 
-// The picture on screen.
-inline constexpr int kColumns = kScreenWidth;
-inline constexpr int kRows = kScreenHeight;
-
 // Rows of one picture, all above its failingRow: `rows` rows from firstRow on.
 struct RowsRequest {
   const Picture& picture;

@@ -39,7 +39,7 @@ int computeRows(const Picture& picture, Kernel kernel, int32_t first, int32_t en
 }
 
 int batchRows(int32_t columns, int threads, int32_t rows) {
-  constexpr int32_t kBatchPixels = 32 * kColumns;
+  constexpr int32_t kBatchPixels = 32 * kScreenWidth;
   const int32_t most = std::max(kBatchPixels / columns, 1);
   return std::clamp(rows / (8 * threads), 1, most);
 }

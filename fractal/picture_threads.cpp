@@ -18,14 +18,14 @@ class PictureRows final : public WorkerThreads::RangeWork {
       : services_(services), picture_(picture), kernel_(kernel), counts_(counts), rowsDone_(rowsDone) {}
 
   int compute(int first, int end) override {
-    const int completed = computeRows(picture_, kernel_, first, end, counts_.subspan(first * std::size_t{kColumns}));
+    const int completed = computeRows(picture_, kernel_, first, end, counts_.subspan(first * std::size_t{kScreenWidth}));
     if (rowsDone_ != nullptr) rowsDone_->fetch_add(completed, std::memory_order_relaxed);
     return completed;
   }
 
   void consume(int row) override {
     plotRow(services_, static_cast<int16_t>(row),
-            counts_.subspan(static_cast<std::size_t>(row) * kColumns).first<kColumns>(), picture_.depth);
+            counts_.subspan(static_cast<std::size_t>(row) * kScreenWidth).first<kScreenWidth>(), picture_.depth);
   }
 
  private:
@@ -39,7 +39,7 @@ class PictureRows final : public WorkerThreads::RangeWork {
 }  // namespace
 
 PictureThreads::PictureThreads(int threads)
-    : threads_(std::clamp(threads, 1, int{kRows})),
+    : threads_(std::clamp(threads, 1, int{kScreenHeight})),
       counts_(std::make_unique<std::array<int16_t, kPicturePixels>>()),
       workers_(threads_ > 1 ? threads_ : 0) {}
 
@@ -50,7 +50,7 @@ void PictureThreads::render(Services& services, View& view, const Complex& z0, i
   preparePicture(picture_, view, z0, depth);
   view = picture_.view;
   PictureRows rows(services, picture_, kernel, *counts_, rowsDone);
-  workers_.run({kRows, batchRows(kColumns, threads_, kRows), kRows}, rows);
+  workers_.run({kScreenHeight, batchRows(kScreenWidth, threads_, kScreenHeight), kScreenHeight}, rows);
 }
 
 }  // namespace apfel

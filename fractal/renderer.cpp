@@ -11,8 +11,8 @@ int16_t pixelColour(int16_t iter, int16_t depth) {
   return static_cast<int16_t>(iter % 15 + 1);
 }
 
-void plotRow(Services& services, int16_t row, std::span<const int16_t, kColumns> counts, int16_t depth) {
-  for (int16_t column = 0; column < kColumns; ++column) {
+void plotRow(Services& services, int16_t row, std::span<const int16_t, kScreenWidth> counts, int16_t depth) {
+  for (int16_t column = 0; column < kScreenWidth; ++column) {
     services.plotPixel(column, row, pixelColour(counts[static_cast<std::size_t>(column)], depth));
   }
 }
@@ -21,8 +21,8 @@ void renderPicture(Services& services, View& view, const Complex& z0, int16_t de
   Picture picture;
   preparePicture(picture, view, z0, depth);
   view = picture.view;
-  std::array<int16_t, kColumns> counts{};
-  for (int16_t row = 0; row < kRows; ++row) {
+  std::array<int16_t, kScreenWidth> counts{};
+  for (int16_t row = 0; row < kScreenHeight; ++row) {
     computeRows(picture, kernel, row, row + 1, counts);
     plotRow(services, row, counts, depth);
   }

@@ -26,10 +26,10 @@ void renderPicture(Services& services, View& view, const Complex& z0, int16_t de
                    Kernel kernel = referenceKernel);
 
 // Plots one computed row left to right, each pixel coloured by pixelColour.
-void plotRow(Services& services, int16_t row, std::span<const int16_t, kColumns> counts, int16_t depth);
+void plotRow(Services& services, int16_t row, std::span<const int16_t, kScreenWidth> counts, int16_t depth);
 
 // The escape counts of a whole picture: row r holds its 640 columns from r * 640 on.
-inline constexpr std::size_t kPicturePixels = std::size_t{kRows} * kColumns;
+inline constexpr std::size_t kPicturePixels = std::size_t{kScreenHeight} * kScreenWidth;
 using PictureCounts = std::span<int16_t, kPicturePixels>;
 
 }  // namespace apfel

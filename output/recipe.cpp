@@ -8,6 +8,7 @@
 
 #include "apfel_version.h"
 #include "platform/value_parser.h"
+#include "platform/dimensions.h"
 #include "platform/quoted_input.h"
 
 namespace apfel {
@@ -121,7 +122,7 @@ ZoomFrame parseZoomFrame(std::string_view text) {
     rest.remove_prefix(std::min(comma + 1, rest.size()));
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const int limit = i % 2 == 0 ? 639 : 479;
+    const int limit = (i % 2 == 0 ? kScreenWidth : kScreenHeight) - 1;  // the last column or row
     if (values[i] < 0 || values[i] > limit) throw std::invalid_argument("corner off the screen: " + quoteInput(text));
   }
   return {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1]), static_cast<int16_t>(values[2]),

@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void illegalFunctionCall() { throw FatalError("Illegal function call"); }
 
-constexpr std::size_t kRowBytes = Screen::kWidth;
+constexpr std::size_t kRowBytes = kScreenWidth;
 
 }  // namespace
 
@@ -22,10 +22,10 @@ void Screen::setGraphicsMode() {
   pixels_.fill(0);
   mode_ = Mode::Graphics;
   columns_ = kTextColumns;
-  rows_ = kHeight / kCellHeight;
+  rows_ = kScreenHeight / kCellHeight;
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  markDirty(0, kHeight - 1);
+  markDirty(0, kScreenHeight - 1);
 }
 
 void Screen::setTextMode() {
@@ -45,7 +45,7 @@ void Screen::setTextSize(int columns, int rows) {
 }
 
 void Screen::plotPixel(int16_t x, int16_t y, int16_t colour) {
-  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
   const auto low = static_cast<uint8_t>(colour & 0xFF);
   pixels_[static_cast<std::size_t>(y) * kRowBytes + static_cast<std::size_t>(x)] = std::min<uint8_t>(low, 15);
   markDirty(y, y);
@@ -55,7 +55,7 @@ void Screen::putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) 
   if (mode_ != Mode::Graphics || block.size() < 2) illegalFunctionCall();
   const int width = static_cast<int16_t>(block[0]);
   const int height = static_cast<int16_t>(block[1]);
-  if (width < 1 || height < 1 || x < 0 || y < 0 || x + width - 1 >= kWidth || y + height - 1 >= kHeight) {
+  if (width < 1 || height < 1 || x < 0 || y < 0 || x + width - 1 >= kScreenWidth || y + height - 1 >= kScreenHeight) {
     illegalFunctionCall();
   }
   // Plane data: per pixel row, four plane rows (plane 0 first) of ceil(width / 8) bytes,
@@ -117,7 +117,7 @@ void Screen::lineEnd() {
 
 Screen::DirtyRows Screen::takeDirtyRows() {
   const DirtyRows dirty{dirtyFirst_, dirtyLast_};
-  dirtyFirst_ = kHeight;
+  dirtyFirst_ = kScreenHeight;
   dirtyLast_ = -1;
   return dirty;
 }
@@ -126,7 +126,7 @@ void Screen::drawCharacter(uint8_t character) {
   if (mode_ != Mode::Graphics) return;
   const int left = (cursorColumn_ - 1) * kCellWidth;
   const int top = (cursorRow_ - 1) * kCellHeight;
-  if (left + kCellWidth > kWidth || top + kCellHeight > kHeight) return;
+  if (left + kCellWidth > kScreenWidth || top + kCellHeight > kScreenHeight) return;
   const Glyph& glyph = kFont8x16[character];
   for (int row = 0; row < kCellHeight; ++row) {
     uint8_t* line = &pixels_[static_cast<std::size_t>(top + row) * kRowBytes + static_cast<std::size_t>(left)];
@@ -139,10 +139,10 @@ void Screen::drawCharacter(uint8_t character) {
 
 void Screen::scrollUp() {
   if (mode_ != Mode::Graphics) return;
-  const std::size_t shifted = static_cast<std::size_t>(kHeight - kCellHeight) * kRowBytes;
+  const std::size_t shifted = static_cast<std::size_t>(kScreenHeight - kCellHeight) * kRowBytes;
   std::memmove(pixels_.data(), pixels_.data() + static_cast<std::size_t>(kCellHeight) * kRowBytes, shifted);
   std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(shifted), pixels_.end(), uint8_t{0});
-  markDirty(0, kHeight - 1);
+  markDirty(0, kScreenHeight - 1);
 }
 
 void Screen::markDirty(int first, int last) {

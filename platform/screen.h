@@ -13,8 +13,6 @@ namespace apfel {
 
 class Screen {
  public:
-  static constexpr int kWidth = kScreenWidth;
-  static constexpr int kHeight = kScreenHeight;
   static constexpr int kCellWidth = 8;
   static constexpr int kCellHeight = 16;
   static constexpr int kTextColour = 15;
@@ -52,10 +50,10 @@ class Screen {
   int cursorRow() const { return cursorRow_; }        // 1-based
   int cursorColumn() const { return cursorColumn_; }  // 1-based
 
-  uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)]; }
+  uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)]; }
   std::span<const uint8_t> pixels() const { return pixels_; }
   std::span<const uint8_t> row(int y) const {
-    return std::span<const uint8_t>(pixels_).subspan(static_cast<std::size_t>(y) * kWidth, kWidth);
+    return std::span<const uint8_t>(pixels_).subspan(static_cast<std::size_t>(y) * kScreenWidth, kScreenWidth);
   }
   // Rows of pixels written since the last call (for presenting): [first, last], or
   // first > last when nothing changed.
@@ -69,13 +67,13 @@ class Screen {
   void scrollUp();
   void markDirty(int first, int last);
 
-  std::array<uint8_t, static_cast<std::size_t>(kWidth) * kHeight> pixels_{};
+  std::array<uint8_t, static_cast<std::size_t>(kScreenWidth) * kScreenHeight> pixels_{};
   Mode mode_ = Mode::Text;
   int columns_ = kTextColumns;
   int rows_ = kTextRows;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  int dirtyFirst_ = kHeight;
+  int dirtyFirst_ = kScreenHeight;
   int dirtyLast_ = -1;
 };
 

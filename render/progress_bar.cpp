@@ -25,9 +25,9 @@ struct Position {
 
 Position position(const ProgressPlan& plan, int rowsDone) {
   const int pictures = std::max(1, plan.pictures);
-  const int before = (pictures - 1) * kRows;
-  if (rowsDone < before) return {rowsDone / kRows, rowsDone % kRows, kRows};
-  const int last = kRows * plan.scale;
+  const int before = (pictures - 1) * kScreenHeight;
+  if (rowsDone < before) return {rowsDone / kScreenHeight, rowsDone % kScreenHeight, kScreenHeight};
+  const int last = kScreenHeight * plan.scale;
   return {pictures - 1, std::clamp(rowsDone - before, 0, last), last};
 }
 
@@ -71,11 +71,11 @@ std::optional<int> secondsLeft(const ProgressPlan& plan, int rowsDone, double se
   const Position at = position(plan, rowsDone);
   // Work in pixels: a row of the last picture has `scale` times the columns.
   const auto pixels = [&plan](int picture, int rows) {
-    return static_cast<double>(rows) * kColumns * (picture + 1 == plan.pictures ? plan.scale : 1);
+    return static_cast<double>(rows) * kScreenWidth * (picture + 1 == plan.pictures ? plan.scale : 1);
   };
-  const double done = static_cast<double>(at.picture) * kRows * kColumns + pixels(at.picture, at.rows);
-  const double total = static_cast<double>(std::max(1, plan.pictures) - 1) * kRows * kColumns +
-                       static_cast<double>(kRows) * plan.scale * kColumns * plan.scale;
+  const double done = static_cast<double>(at.picture) * kScreenHeight * kScreenWidth + pixels(at.picture, at.rows);
+  const double total = static_cast<double>(std::max(1, plan.pictures) - 1) * kScreenHeight * kScreenWidth +
+                       static_cast<double>(kScreenHeight) * plan.scale * kScreenWidth * plan.scale;
   if (done <= 0) return std::nullopt;
   return static_cast<int>(secondsTaken * (total - done) / done + 0.5);
 }

@@ -55,7 +55,7 @@ class ScaledRows final : public WorkerThreads::RangeWork {
 
 void renderScaled(const Picture& picture, Kernel kernel, int threads, const RowWriter& write,
                   std::atomic<int>* rowsDone) {
-  const int count = std::clamp(threads, 1, kRows);
+  const int count = std::clamp(threads, 1, kScreenHeight);
   const int batch = batchRows(picture.columns(), count, picture.rows);
   // Room for two batches a thread at least; a whole number of batches.
   int slots = std::max(2 * batch * count, kWindowBytes / picture.columns());

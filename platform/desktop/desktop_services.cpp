@@ -55,7 +55,7 @@ void DesktopServices::setTextMode() {
 
 void DesktopServices::plotPixel(int16_t x, int16_t y, int16_t colour) {
   ScreenServices::plotPixel(x, y, colour);
-  if (x != Screen::kWidth - 1 || !window_) return;
+  if (x != kScreenWidth - 1 || !window_) return;
   if (Window::nowMs() - window_->lastPresentMs() < kRenderRefreshMs) return;
   pumpWindow();
   window_->refresh(screen, true);

@@ -48,25 +48,25 @@ Window::Window(Charset& charset) : charset_(charset) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (!openVideo()) noDisplay();
 
-  SDL_Rect usable{0, 0, Screen::kWidth, Screen::kHeight};
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = chooseWindowScale(usable.w, usable.h);
-  window_ = SDL_CreateWindow("apfel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Screen::kWidth * scale,
-                             Screen::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  window_ = SDL_CreateWindow("apfel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                             kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   // The size bounds are set before the window is shown: setting them resizes it to the
   // size the library last knew, which would undo a resize made once it shows.
   if (window_ != nullptr) {
-    SDL_SetWindowMinimumSize(window_, Screen::kWidth / kMinimumDivisor, Screen::kHeight / kMinimumDivisor);
-    SDL_SetWindowMaximumSize(window_, Screen::kWidth * kMaximumScale, Screen::kHeight * kMaximumScale);
+    SDL_SetWindowMinimumSize(window_, kScreenWidth / kMinimumDivisor, kScreenHeight / kMinimumDivisor);
+    SDL_SetWindowMaximumSize(window_, kScreenWidth * kMaximumScale, kScreenHeight * kMaximumScale);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
   }
   if (renderer_ != nullptr) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Screen::kWidth,
-                                 Screen::kHeight);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                 kScreenHeight);
   }
   // Whole-number scales while the window holds the screen at least once, so every
   // screen pixel is a square of equal size (see fitScale); the rest is border.
-  if (texture_ == nullptr || SDL_RenderSetLogicalSize(renderer_, Screen::kWidth, Screen::kHeight) != 0 ||
+  if (texture_ == nullptr || SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight) != 0 ||
       SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -102,8 +102,8 @@ void Window::fitScale() {
   SDL_GetWindowSize(window_, &width, &height);
   // Another program may size the window beyond the bounds its hints ask for; it is
   // brought back before anything is presented at that size.
-  const int maxWidth = Screen::kWidth * kMaximumScale;
-  const int maxHeight = Screen::kHeight * kMaximumScale;
+  const int maxWidth = kScreenWidth * kMaximumScale;
+  const int maxHeight = kScreenHeight * kMaximumScale;
   if (width > maxWidth || height > maxHeight) {
     width = std::min(width, maxWidth);
     height = std::min(height, maxHeight);
@@ -111,7 +111,7 @@ void Window::fitScale() {
   }
   // A window smaller than the screen shows all of it scaled down (still square pixels,
   // with a border on one side pair), not a part of it.
-  const bool holdsScreen = width >= Screen::kWidth && height >= Screen::kHeight;
+  const bool holdsScreen = width >= kScreenWidth && height >= kScreenHeight;
   SDL_RenderSetIntegerScale(renderer_, holdsScreen ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -130,14 +130,14 @@ bool Window::refresh(Screen& screen, bool force) {
 }
 
 void Window::upload(const Screen& screen, int first, int last) {
-  const SDL_Rect rows{0, first, Screen::kWidth, last - first + 1};
+  const SDL_Rect rows{0, first, kScreenWidth, last - first + 1};
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return;
   for (int y = first; y <= last; ++y) {
     auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y - first) * pitch);
     const std::span<const uint8_t> in = screen.row(y);
-    for (int x = 0; x < Screen::kWidth; ++x) out[x] = colours_[in[static_cast<std::size_t>(x)] & 0x0F];
+    for (int x = 0; x < kScreenWidth; ++x) out[x] = colours_[in[static_cast<std::size_t>(x)] & 0x0F];
   }
   SDL_UnlockTexture(texture_);
 }

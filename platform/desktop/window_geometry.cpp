@@ -28,13 +28,13 @@ bool namesEqual(std::string_view a, std::string_view b) {
 }  // namespace
 
 int chooseWindowScale(int usableWidth, int usableHeight) {
-  const int byWidth = (usableWidth - kFrameWidth) / Screen::kWidth;
-  const int byHeight = (usableHeight - kFrameHeight) / Screen::kHeight;
+  const int byWidth = (usableWidth - kFrameWidth) / kScreenWidth;
+  const int byHeight = (usableHeight - kFrameHeight) / kScreenHeight;
   return std::max(1, std::min(byWidth, byHeight));
 }
 
 ScreenPoint clampToScreen(float logicalX, float logicalY) {
-  return {clampAxis(logicalX, Screen::kWidth), clampAxis(logicalY, Screen::kHeight)};
+  return {clampAxis(logicalX, kScreenWidth), clampAxis(logicalY, kScreenHeight)};
 }
 
 bool showsNoWindow(const char* driver) {

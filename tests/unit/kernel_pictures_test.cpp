@@ -64,8 +64,8 @@ std::vector<int16_t> render(Kernel kernel, const Scene& scene, int batch = 1) {
   View view = scene.view;
   deriveStep(view);
   std::vector<float> rowsIm;
-  for (int r = 0; r < kRows; r += scene.rowStep) rowsIm.push_back(rowImaginary(view, r));
-  return render(kernel, pictureOf(view, scene.z0, scene.depth, kColumns, rowsIm), batch);
+  for (int r = 0; r < kScreenHeight; r += scene.rowStep) rowsIm.push_back(rowImaginary(view, r));
+  return render(kernel, pictureOf(view, scene.z0, scene.depth, kScreenWidth, rowsIm), batch);
 }
 
 // The number of differing counts, and a description of the first.
@@ -78,8 +78,8 @@ std::string mismatches(const std::vector<int16_t>& counts, const std::vector<int
   }
   if (count == 0) return "";
   return std::to_string(count) + " differ, first at row " +
-         std::to_string(first / kColumns * static_cast<std::size_t>(rowStep)) + " column " +
-         std::to_string(first % kColumns) + ": " + std::to_string(counts[first]) +
+         std::to_string(first / kScreenWidth * static_cast<std::size_t>(rowStep)) + " column " +
+         std::to_string(first % kScreenWidth) + ": " + std::to_string(counts[first]) +
          " != " + std::to_string(expected[first]);
 }
 
@@ -227,15 +227,15 @@ uint64_t nearRepeatBlock(LaneBlock& block) {
 
 TEST(LaneEngineCycles, SettleOnlyOrbitsThatRepeatBitForBit) {
   // Points close to 0, whose orbits pass the two warm-up steps.
-  const Picture picture = pictureOf({-0x1p-20f, 0, 0, 0x1p-30f}, {0, 0}, 1000, kColumns, {0x1p-21f});
+  const Picture picture = pictureOf({-0x1p-20f, 0, 0, 0x1p-30f}, {0, 0}, 1000, kScreenWidth, {0x1p-21f});
   const RowsRequest request{picture};
-  std::array<int16_t, kColumns> counts{};
+  std::array<int16_t, kScreenWidth> counts{};
   laneRows(request, counts, nearRepeatBlock<Changed::re>, LaneBlock::kMaxLanes, true);
-  EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kScreenWidth);
   laneRows(request, counts, nearRepeatBlock<Changed::im>, LaneBlock::kMaxLanes, true);
-  EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kColumns);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), kFailsAt), kScreenWidth);
   laneRows(request, counts, nearRepeatBlock<Changed::neither>, LaneBlock::kMaxLanes, true);
-  EXPECT_EQ(std::count(counts.begin(), counts.end(), 1000), kColumns);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), 1000), kScreenWidth);
 }
 
 // A kernel stops before a row that could overflow and computes that row alone (raising the
@@ -247,12 +247,12 @@ void checkStopsBeforeARowComputedApart(const NamedKernel& kernel, bool oneRowACa
   for (int16_t r = 100; r < 104; ++r) rowsIm.push_back(rowImaginary(view, r));
   std::vector<float> withOverflow = rowsIm;
   withOverflow[2] = 0x1p70f;  // |z1|^2 = 2^140
-  const Picture plain = pictureOf(view, {}, 200, kColumns, rowsIm);
-  const Picture overflowing = pictureOf(view, {}, 200, kColumns, withOverflow);
+  const Picture plain = pictureOf(view, {}, 200, kScreenWidth, rowsIm);
+  const Picture overflowing = pictureOf(view, {}, 200, kScreenWidth, withOverflow);
   const auto rows = [&](const std::vector<float>& list, int first) {
     return RowsRequest{&list == &rowsIm ? plain : overflowing, first, 4 - first};
   };
-  std::vector<int16_t> counts(4 * kColumns);
+  std::vector<int16_t> counts(4 * kScreenWidth);
   EXPECT_EQ(kernel.kernel(rows(rowsIm, 0), counts), oneRowACall ? 1 : 4) << kernel.name;
   EXPECT_EQ(kernel.kernel(rows(withOverflow, 0), counts), oneRowACall ? 1 : 2) << kernel.name;
   EXPECT_EQ(kernel.kernel(rows(withOverflow, 1), counts), 1) << kernel.name;
@@ -299,9 +299,9 @@ TEST_P(FastKernels, OverflowAtTheFirstPixelLikeTheReference) {
   for (const int16_t depth : {int16_t{5}, int16_t{0}, int16_t{-1}}) {
     Picture picture;
     preparePicture(picture, firstWindow(z0), z0, depth);
-    ASSERT_EQ(picture.failingRow, kRows);
+    ASSERT_EQ(picture.failingRow, kScreenHeight);
     for (const NamedKernel& kernel : kernelsOf(target())) {
-      std::array<int16_t, kColumns> row{};
+      std::array<int16_t, kScreenWidth> row{};
       try {
         kernel.kernel({picture}, row);
         ADD_FAILURE() << kernel.name << " did not overflow at depth " << depth;

@@ -84,9 +84,9 @@ TEST(Overlay, InvertsExactlyTheFigureAndASecondDrawingRestoresTheScreen) {
   for (const Figure& f : kFigures) {
     draw(services, block, f);
     int wrong = 0;
-    for (int y = 0; y < Screen::kHeight; ++y) {
-      for (int x = 0; x < Screen::kWidth; ++x) {
-        const uint8_t original = before[static_cast<std::size_t>(y) * Screen::kWidth + static_cast<std::size_t>(x)];
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const uint8_t original = before[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
         const uint8_t want = inverted(f, x, y) ? static_cast<uint8_t>(original ^ 15) : original;
         if (services.screen.pixel(x, y) != want && wrong++ < 5) {
           ADD_FAILURE() << f << " pixel (" << x << ", " << y << ")";

@@ -109,7 +109,7 @@ TEST_P(PictureThreadsWith, DrawWhatRenderPictureDrawsForAnyThreadCount) {
         View renderedView = c.view;
         deriveStep(renderedView);
         EXPECT_EQ(view, renderedView);
-        EXPECT_EQ(rowsDone.load(), kRows);
+        EXPECT_EQ(rowsDone.load(), kScreenHeight);
         EXPECT_EQ(actual->plottedPixels, 640 * 480);
         EXPECT_TRUE(std::ranges::equal(actual->screen.pixels(), expected[i]->screen.pixels()));
       }
@@ -149,7 +149,7 @@ int rowNumberKernel(const RowsRequest& request, std::span<int16_t> counts) {
   const int32_t rows = std::min(request.rows, int32_t{most});
   int32_t completed = 0;
   while (completed < rows && (completed == 0 || 1000.0f - request.rowIm(completed) < kFirstFailing)) {
-    std::ranges::fill(counts.subspan(static_cast<std::size_t>(completed) * kColumns, kColumns),
+    std::ranges::fill(counts.subspan(static_cast<std::size_t>(completed) * kScreenWidth, kScreenWidth),
                       static_cast<int16_t>(rowNumber(request.rowIm(completed))));
     ++completed;
   }
@@ -194,9 +194,9 @@ TEST(PictureThreads, AFailingRowStopsTheThreadsAndTheTopmostFailureIsThrown) {
         EXPECT_EQ(services->screen.pixel(639, kFirstFailing - 1), pixelColour(kFirstFailing - 1, 10));
         EXPECT_LE(kernelCalls.load(), kFirstFailing + threadCount);
         for (int row = 0; row < kFirstFailing; ++row) {
-          EXPECT_EQ(counts[static_cast<std::size_t>(row) * kColumns + 639], row);
+          EXPECT_EQ(counts[static_cast<std::size_t>(row) * kScreenWidth + 639], row);
         }
-        EXPECT_TRUE(std::all_of(counts.begin() + kFirstFailing * kColumns, counts.end(),
+        EXPECT_TRUE(std::all_of(counts.begin() + kFirstFailing * kScreenWidth, counts.end(),
                                 [](int16_t count) { return count == -1; }));
       }
     }
@@ -209,7 +209,7 @@ TEST(PictureThreads, ARowWhoseImaginaryPartOverflowsFailsInItsTurn) {
   View single = start;
   deriveStep(single);
   int overflowing = 0;
-  while (overflowing < kRows) {
+  while (overflowing < kScreenHeight) {
     try {
       rowImaginary(single, static_cast<int16_t>(overflowing));
     } catch (const FatalError&) {
@@ -218,7 +218,7 @@ TEST(PictureThreads, ARowWhoseImaginaryPartOverflowsFailsInItsTurn) {
     ++overflowing;
   }
   ASSERT_GT(overflowing, 0);
-  ASSERT_LT(overflowing, kRows);
+  ASSERT_LT(overflowing, kScreenHeight);
   const auto expected = std::make_unique<ScriptedServices>();
   expected->setGraphicsMode();
   EXPECT_THROW(renderPicture(*expected, single, {}, 0), FatalError);

@@ -92,8 +92,8 @@ class RecordingServices : public ScriptedServices {
 
 // A picture that uses every colour, so that an inversion shows on every pixel.
 inline void paintPattern(Screen& screen) {
-  for (int16_t y = 0; y < Screen::kHeight; ++y) {
-    for (int16_t x = 0; x < Screen::kWidth; ++x) screen.plotPixel(x, y, static_cast<int16_t>((x * 7 + y * 3) % 16));
+  for (int16_t y = 0; y < kScreenHeight; ++y) {
+    for (int16_t x = 0; x < kScreenWidth; ++x) screen.plotPixel(x, y, static_cast<int16_t>((x * 7 + y * 3) % 16));
   }
 }
 
