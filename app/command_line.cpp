@@ -24,7 +24,7 @@ std::optional<int> parseViewerCommandLine(int argc, const char* const* argv, Vie
          "Save every completed picture as DIR/apfel-NNNN.png with the apfel-render arguments that render it "
          "again; existing files are kept, the folder is created when missing")
       ->type_name("DIR");
-  return parseProgramArguments(app, argc, argv, options, out, err);
+  return parseProgramArguments(app, std::span(argv, static_cast<std::size_t>(argc)), options, out, err);
 }
 
 }  // namespace apfel

@@ -61,15 +61,15 @@ void printKernelNames(std::ostream& out) {
 
 }  // namespace
 
-
-std::optional<int> parseProgramArguments(CLI::App& app, int argc, const char* const* argv, ComputeOptions& options,
-                                         std::ostream& out, std::ostream& err, const std::function<void()>& check) {
+std::optional<int> parseProgramArguments(CLI::App& app, std::span<const char* const> arguments,
+                                         ComputeOptions& options, std::ostream& out, std::ostream& err,
+                                         const std::function<void()>& check) {
   bool listKernels = false;
   addComputeOptions(app, options, listKernels);
   options.kernel = findKernel("auto");
   options.threads = defaultThreadCount();
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(arguments.size()), arguments.data());
     if (listKernels) {
       printKernelNames(out);
       return kExitOk;

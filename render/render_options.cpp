@@ -147,7 +147,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   addScaleOption(app, options);
   addOutputOptions(app, options);
   app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
-  return parseProgramArguments(app, argc, argv, options, out, err, [&app, &options, from] {
+  return parseProgramArguments(app, std::span(argv, static_cast<std::size_t>(argc)), options, out, err, [&app, &options, from] {
     for (const char* name : {"--depth", "--z0"}) {
       if (app.count(name) == 0 && from->count() == 0) throw CLI::RequiredError(name);
     }
