@@ -9,11 +9,10 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-ARCH ?=
+# Given on the command line only (an ARCH of the environment does not turn `make deb` into a cross build).
+ARCH :=
 CROSS_DIR ?= build/cross-$(ARCH)
-# The package test needs the target's libraries installed as packages: on arm64, the
-# architecture packages are made for.
-CROSS_SETUP ?= --cross $(ARCH) $(if $(filter arm64,$(ARCH)),--package)
+CROSS_SETUP = --cross $(ARCH)
 
 .PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross
 
@@ -43,7 +42,7 @@ ifeq ($(ARCH),)
 deb: release
 	cd $(RELEASE_DIR) && cpack -G DEB
 else
-deb: CROSS_SETUP := --cross $(ARCH) --package
+deb: CROSS_SETUP = --cross $(ARCH) --package
 deb: cross-configure
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render apfel_packaging_files
 	cd $(CROSS_DIR) && cpack -G DEB
@@ -63,7 +62,10 @@ cross: cross-configure
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render apfel-bench
 
 # Only what the tests run: no benchmarks, nothing for a display; and this machine's
-# apfel-render, whose files those of the other processor must equal.
+# apfel-render, whose files those of the other processor must equal. The package test
+# needs the target's libraries installed as packages: on arm64, the architecture
+# packages are made for.
+test-cross: CROSS_SETUP = --cross $(ARCH) $(if $(filter arm64,$(ARCH)),--package)
 test-cross: cross-configure
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
