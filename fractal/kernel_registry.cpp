@@ -50,12 +50,15 @@ std::vector<KernelInfo> kernelsFor(int64_t supported) {
   const auto targets = compiledTargets();
   // From the portable target up to the best.
   for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
-    const char* name = targetName(target->target);
     const char* lacking = (supported & target->target) != 0 ? nullptr : targetNeeds(target->target);
-    list.push_back({name, target->withCycles, true, lacking});
-    list.push_back({nocycleName(target->target), target->withoutCycles, false, lacking});
+    for (const KernelInfo& kernel : kernelsOfTarget(*target, lacking)) list.push_back(kernel);
   }
   return list;
+}
+
+std::vector<KernelInfo> kernelsOfTarget(const TargetKernels& target, const char* lacking) {
+  return {{targetName(target.target), target.withCycles, true, lacking},
+          {nocycleName(target.target), target.withoutCycles, false, lacking}};
 }
 
 std::span<const KernelInfo> compiledKernels() { return kernels().compiled; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fractal/kernel.h"
+#include "fractal/lane_targets.h"
 
 namespace apfel {
 
@@ -21,6 +22,9 @@ struct KernelInfo {
   // when it runs it.
   const char* lacking = nullptr;
 };
+
+// The two kernels of one compiled target, named: with cycle detection, then without.
+std::vector<KernelInfo> kernelsOfTarget(const TargetKernels& target, const char* lacking = nullptr);
 
 // Every kernel of the build for a processor that runs the given instruction sets (as
 // Highway's target bits): "reference" first, then from the slowest to the fastest.

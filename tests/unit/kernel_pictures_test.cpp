@@ -100,8 +100,9 @@ struct NamedKernel {
 
 // The kernels of the target, with and without cycle detection.
 std::vector<NamedKernel> kernelsOf(const TargetKernels& target) {
-  const std::string name = targetName(target.target);
-  return {{name, target.withCycles}, {name + "-nocycle", target.withoutCycles}};
+  std::vector<NamedKernel> list;
+  for (const KernelInfo& kernel : kernelsOfTarget(target)) list.push_back({kernel.name, kernel.kernel});
+  return list;
 }
 
 class FastKernels : public PerTarget {};
