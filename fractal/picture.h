@@ -12,11 +12,9 @@
 
 namespace apfel {
 
-// The most times the screen's resolution a picture is computed at, and so the widest row
-// and the most rows a picture has.
+// The most times the screen's resolution a picture is computed at, and so the widest row.
 inline constexpr int kMaxScale = 16;
 inline constexpr int kMaxColumns = kMaxScale * kScreenWidth;
-inline constexpr int kMaxRows = kMaxScale * kScreenHeight;
 
 struct Picture {
   View view;  // the window, with the step of this picture's pixels
