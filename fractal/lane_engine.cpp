@@ -9,6 +9,7 @@
 #include <span>
 
 #include "fractal/exact_round.h"
+#include "fractal/lane_feed.h"
 
 namespace apfel {
 namespace {
@@ -78,13 +79,12 @@ constexpr int kWarmUpSteps = 2;
 
 // The pixels of the rows of a request, in lanes; counts of row i go to
 // counts[i * columns + column].
-class RowRun {
+class RowRun final : public LaneFeed<RowRun, kMaxLanes> {
  public:
   RowRun(const RowsRequest& rows, std::span<int16_t> counts, BlockFunction block, int lanes, bool detectCycles)
-      : counts_(counts), blockFn_(block), lanes_(lanes), rows_(rows), picture_(rows.picture) {
+      : LaneFeed(rows, counts), blockFn_(block), lanes_(lanes), picture_(rows.picture) {
     block_.depth = picture_.depth;
     block_.detectCycles = detectCycles ? 1 : 0;
-    pixels_ = rows.rows * picture_.columns();
   }
 
   void run() {
@@ -95,13 +95,7 @@ class RowRun {
     if (picture_.depth == 1) return fill(1);
     complexMul(picture_.z0, picture_.z0, z0Squared_);
 
-    for (int lane = 0; lane < lanes_; ++lane) {
-      if (inUse_ == lane && startNextPixel(lane)) {
-        ++inUse_;
-      } else {
-        idle(lane);
-      }
-    }
+    fillLanes(lanes_);
     while (inUse_ > 0) {
       block_.quads = (inUse_ + 3) / 4;
       block_.steps = block_.quads <= LaneBlock::kTailQuads ? LaneBlock::kTailSteps : kSteps;
@@ -117,25 +111,17 @@ class RowRun {
     }
   }
 
- private:
-  void fill(int16_t count) {
-    for (int pixel = 0; pixel < pixels_; ++pixel) store(pixel, count);
-  }
-
-  void store(int pixel, int32_t count) { counts_[static_cast<std::size_t>(pixel)] = static_cast<int16_t>(count); }
+  // The lane hooks of the feed.
 
   // Gives the lane the next pixel that does not finish within the warm-up; false when
   // none is left. Every pixel starts after its first step, which only depends on z0 and c.
-  bool startNextPixel(int lane) {
+  bool startLane(int lane) {
     const int32_t depth = picture_.depth;
-    while (nextPixel_ < pixels_) {
-      const int pixel = nextPixel_++;
-      const float cr = picture_.columnsRe[static_cast<std::size_t>(nextColumn_)];
-      const float ci = rows_.rowIm(nextRow_);
-      if (++nextColumn_ == picture_.columns()) {
-        nextColumn_ = 0;
-        ++nextRow_;
-      }
+    Pixel next{};
+    while (nextPixel(next)) {
+      const int pixel = next.index;
+      const float cr = next.cr;
+      const float ci = next.ci;
       Orbit orbit{z0Squared_.re + cr, z0Squared_.im + ci, cr, ci};
       const int32_t wanted = depth - 1 < kWarmUpSteps ? depth - 1 : kWarmUpSteps;
       const int32_t iter = 1 + exactSteps(orbit, wanted);
@@ -170,11 +156,8 @@ class RowRun {
     return false;
   }
 
-  // Lane `to` takes over the pixel of lane `from`.
+  // Lane `to` takes over the orbit of lane `from`.
   void moveLane(int from, int to) {
-    const auto f = static_cast<std::size_t>(from);
-    const auto t = static_cast<std::size_t>(to);
-    pixelOf_[t] = pixelOf_[f];
     risky_ = (risky_ & ~(uint64_t{1} << to)) | ((risky_ >> from & 1) << to);
     block_.cr[to] = block_.cr[from];
     block_.ci[to] = block_.ci[from];
@@ -197,18 +180,7 @@ class RowRun {
     block_.iter[lane] = 0;
   }
 
-  // No pixel is left for the lane: the highest lane in use moves into its place.
-  void retire(int lane) {
-    const int last = --inUse_;
-    if (last != lane) moveLane(last, lane);
-    idle(last);
-  }
-
-  void finish(int lane, int32_t count) {
-    store(pixelOf_[static_cast<std::size_t>(lane)], count);
-    if (!startNextPixel(lane)) retire(lane);
-  }
-
+ private:
   void attend(int lane) {
     int32_t passed = block_.passed[lane];
     bool cycled = (block_.cycled >> lane & 1) != 0;
@@ -236,19 +208,11 @@ class RowRun {
     }
   }
 
-  std::span<int16_t> counts_;
   BlockFunction blockFn_;
   const int lanes_;  // the block's lanes
-  const RowsRequest& rows_;
   const Picture& picture_;
   LaneBlock block_{};
-  std::array<int, kMaxLanes> pixelOf_{};
   Complex z0Squared_;
-  int pixels_ = 0;
-  int nextPixel_ = 0;  // at nextColumn_ of row nextRow_
-  int32_t nextColumn_ = 0;
-  int32_t nextRow_ = 0;  // of the request
-  int inUse_ = 0;  // lanes 0 .. inUse_ - 1 hold pixels
   uint64_t risky_ = 0;
 };
 
