@@ -70,7 +70,7 @@ void crosshairSave(benchmark::State& bench) {
 
 void encode(benchmark::State& bench) {
   Session session;
-  const std::vector<TextChunk> text = recipeChunks(Recipe{session.state.depth, {}, {}, 1}, session.state.view);
+  const std::vector<TextChunk> text = recipeChunks(Recipe{session.state.depth, {}, {}, 1, {}}, session.state.view);
   for (auto _ : bench) {
     const fs::path path = session.folder / "apfel-0001.png";
     benchmark::DoNotOptimize(writeNewPng(path, session.services->screen.pixels(), 640, text));

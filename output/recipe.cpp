@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -45,6 +46,29 @@ std::string tooManyZooms() {
   return "more than the " + std::to_string(kMaxZooms) + " zooms a recipe may hold";
 }
 
+// A real of a window: a hexadecimal float that is a binary32 value exactly, or a real as
+// the dialogue reads it; finite either way.
+std::optional<float> parseWindowValue(std::string_view text) {
+  std::string_view digits = text;
+  const bool negative = digits.starts_with('-');
+  if (negative || digits.starts_with('+')) digits.remove_prefix(1);
+  float value = 0.0f;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) {
+    digits.remove_prefix(2);
+    double wide = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wide, std::chars_format::hex);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    value = static_cast<float>(wide);
+    if (static_cast<double>(value) != wide) return std::nullopt;  // more bits than binary32 holds
+    if (negative) value = -value;
+  } else {
+    const std::array<InputTarget, 1> target{&value};
+    if (parseValues(text, target) != ParseResult::Accepted) return std::nullopt;
+  }
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 void parseDialogue(std::string_view option, std::string_view text, std::span<const InputTarget> targets) {
   if (parseValues(text, targets) != ParseResult::Accepted) {
     throw std::invalid_argument(std::string(option) + " not as the dialogue takes it: " + quoteInput(text));
@@ -56,6 +80,10 @@ void parseDialogue(std::string_view option, std::string_view text, std::span<con
 std::string recipeArguments(const Recipe& recipe) {
   std::string text = "--depth " + std::to_string(recipe.depth) + " --z0 " + shortestReal(recipe.z0.re) + "," +
                      shortestReal(recipe.z0.im);
+  if (recipe.window) {
+    text += " --window " + shortestReal(recipe.window->xMin) + "," + shortestReal(recipe.window->xMax) + "," +
+            shortestReal(recipe.window->yMax);
+  }
   for (const ZoomFrame& f : recipe.zooms) {
     text += " --zoom " + std::to_string(f.xa) + "," + std::to_string(f.ya) + "," + std::to_string(f.xb) + "," +
             std::to_string(f.yb);
@@ -69,7 +97,8 @@ Recipe parseRecipeArguments(std::string_view text) {
     throw std::invalid_argument("a recipe longer than the " + std::to_string(kMaxRecipeBytes) + " bytes it may hold");
   }
   const std::vector<std::string_view> words = splitWords(text);
-  if (words.size() > 4 + 2 * (kMaxZooms + 1)) throw std::invalid_argument(tooManyZooms());
+  // "--depth D --z0 RE,IM", a window, the zooms and a scale: two words each.
+  if (words.size() > 4 + 2 * (1 + kMaxZooms + 1)) throw std::invalid_argument(tooManyZooms());
   if (words.size() < 4 || words.size() % 2 != 0 || words[0] != "--depth" || words[2] != "--z0") {
     throw std::invalid_argument("not \"--depth D --z0 RE,IM\" followed by zooms: " + quoteInput(text));
   }
@@ -79,7 +108,9 @@ Recipe parseRecipeArguments(std::string_view text) {
   const std::array<InputTarget, 2> z0{&recipe.z0.re, &recipe.z0.im};
   parseDialogue("--z0", words[3], z0);
   for (std::size_t i = 4; i < words.size(); i += 2) {
-    if (words[i] == "--scale" && i + 2 == words.size()) {
+    if (words[i] == "--window" && i == 4) {
+      recipe.window = parseWindow(words[i + 1]);
+    } else if (words[i] == "--scale" && i + 2 == words.size()) {
       recipe.scale = parseScale(words[i + 1]);
     } else if (words[i] == "--zoom") {
       if (recipe.zooms.size() == kMaxZooms) throw std::invalid_argument(tooManyZooms());
@@ -109,6 +140,21 @@ int parseScale(std::string_view text) {
     throw std::invalid_argument("not a scale from 1 to " + std::to_string(kMaxScale) + ": " + quoteInput(text));
   }
   return *scale;
+}
+
+View parseWindow(std::string_view text) {
+  std::array<float, 3> values{};
+  std::string_view rest = text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::size_t comma = i + 1 == values.size() ? rest.size() : rest.find(',');
+    const std::optional<float> value =
+        comma == std::string_view::npos ? std::nullopt : parseWindowValue(rest.substr(0, comma));
+    if (!value) throw std::invalid_argument("not XMIN,XMAX,YMAX of binary32 values: " + quoteInput(text));
+    values[i] = *value;
+    rest.remove_prefix(std::min(comma + 1, rest.size()));
+  }
+  if (!(values[0] <= values[1])) throw std::invalid_argument("xMin beyond xMax: " + quoteInput(text));
+  return View{values[0], values[1], values[2], 0.0f};
 }
 
 ZoomFrame parseZoomFrame(std::string_view text) {

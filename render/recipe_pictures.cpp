@@ -13,7 +13,7 @@ std::vector<View> pictureWindows(const Recipe& recipe) {
   absSquared(recipe.z0);
   Complex t;
   complexMul(recipe.z0, recipe.z0, t);
-  std::vector<View> windows{firstView(t)};
+  std::vector<View> windows{recipe.window ? *recipe.window : firstView(t)};
   windows.reserve(recipe.zooms.size() + 1);
   Picture picture;
   for (const ZoomFrame& frame : recipe.zooms) {

@@ -74,6 +74,7 @@ void readRecipe(const std::string& path, RenderOptions& options) {
   const Recipe recipe = parseOrThrow("--from", [&] { return parseRecipeArguments(*text); });
   options.depth = recipe.depth;
   options.z0 = recipe.z0;
+  options.window = recipe.window;
   options.zooms.insert(options.zooms.begin(), recipe.zooms.begin(), recipe.zooms.end());
   options.scale = recipe.scale;
 }
@@ -85,6 +86,17 @@ CLI::Option* addFromOption(CLI::App& app, RenderOptions& options) {
           "Depth, z0, zooms and scale from the recipe in a PNG written by apfel or apfel-render; further "
           "--zoom, --scale and output options may follow")
       ->type_name("FILE.png");
+}
+
+void addWindowOption(CLI::App& app, RenderOptions& options) {
+  app.add_option_function<std::string>(
+         "--window",
+         [&options](const std::string& text) {
+           options.window = parseOrThrow("--window", [&] { return parseWindow(text); });
+         },
+         "Start from this window instead of the first one: its left and right edge and its top edge, "
+         "binary32 values as --z0 takes them or hexadecimal floats such as -0x1.d66664p-1; --zoom may follow")
+      ->type_name("XMIN,XMAX,YMAX");
 }
 
 void addZoomOption(CLI::App& app, RenderOptions& options) {
@@ -143,6 +155,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   // handed over in the order they are added here.
   CLI::Option* from = addFromOption(app, options);
   from->excludes(app.get_option("--depth"))->excludes(app.get_option("--z0"));
+  addWindowOption(app, options);
+  from->excludes(app.get_option("--window"));
   addZoomOption(app, options);
   addScaleOption(app, options);
   addOutputOptions(app, options);

@@ -17,6 +17,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -847,6 +848,58 @@ TEST_F(RenderTool, PngCarriesItsRecipeAndFromRendersItAgain) {
   EXPECT_TRUE(readFile(file("f2.raw")) == readFile(file("d2.raw")));
   EXPECT_TRUE(run({"--from", file("z2.png").string(), "--scale", "1", "--raw", file("f1.raw").string()}).status == 0);
   EXPECT_EQ(readFile(file("f1.raw")).size(), kPixels);
+}
+
+// A picture's printed window, given as --window, is that picture again: the same pixels,
+// the same window; further zooms follow it. Its PNG names the window in its recipe, and
+// --from renders the same file.
+TEST_F(RenderTool, WindowStartsFromTheWindowGiven) {
+  const auto value = [](const std::string& view, const char* name) {
+    const std::size_t at = view.find(std::string(name) + " ") + std::strlen(name) + 1;
+    return view.substr(at, view.find('\n', at) - at);
+  };
+  const std::vector<std::string> zoomed{"--depth", "150", "--z0", "0.25,-0.125", "--zoom", "100,60,419,300",
+                                        "--zoom", "300,225,340,255"};
+  std::vector<std::string> args = zoomed;
+  args.insert(args.end(), {"--raw", file("z.raw").string()});
+  const RunResult direct = run(args);
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const std::string window =
+      value(direct.out, "xMin") + "," + value(direct.out, "xMax") + "," + value(direct.out, "yMax");
+  const RunResult given = run({"--depth", "150", "--z0", "0.25,-0.125", "--window", window, "--raw",
+                               file("w.raw").string(), "--png", file("w.png").string()});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.out, direct.out);
+  EXPECT_TRUE(readFile(file("w.raw")) == readFile(file("z.raw")));
+  const std::string recipe = pngText(loadPng(file("w.png")), "apfel");
+  EXPECT_EQ(recipe.find("--depth 150 --z0 0.25,-0.125 --window "), 0u) << recipe;
+  const RunResult from = run({"--from", file("w.png").string(), "--raw", file("f.raw").string()});
+  ASSERT_EQ(from.status, 0) << from.err;
+  EXPECT_EQ(from.out, direct.out);
+  EXPECT_TRUE(readFile(file("f.raw")) == readFile(file("z.raw")));
+
+  // A zoom after the window is the zoom after that picture.
+  args = zoomed;
+  args.insert(args.end(), {"--zoom", "10,20,330,260", "--raw", file("z2.raw").string()});
+  const RunResult deeper = run(args);
+  const RunResult deeperGiven = run({"--depth", "150", "--z0", "0.25,-0.125", "--window", window, "--zoom",
+                                     "10,20,330,260", "--raw", file("w2.raw").string()});
+  ASSERT_EQ(deeperGiven.status, 0) << deeperGiven.err;
+  EXPECT_EQ(deeperGiven.out, deeper.out);
+  EXPECT_TRUE(readFile(file("w2.raw")) == readFile(file("z2.raw")));
+
+  // Not a window, or twice a start: nothing is written, status 2, one line and the pointer.
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--depth", "5", "--z0", "0,0", "--window", "1,0,0"},
+        std::vector<std::string>{"--depth", "5", "--z0", "0,0", "--window", "0x1.0000001p0,2,0"},
+        std::vector<std::string>{"--from", file("w.png").string(), "--window", "0,1,1"}}) {
+    std::vector<std::string> withFile = bad;
+    withFile.insert(withFile.end(), {"--raw", file("bad.raw").string()});
+    const RunResult result = run(withFile);
+    EXPECT_EQ(result.status, 2) << bad.back();
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
+    EXPECT_FALSE(fs::exists(file("bad.raw")));
+  }
 }
 
 TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {

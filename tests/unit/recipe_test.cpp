@@ -3,6 +3,7 @@
 // malformed texts are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -17,12 +18,19 @@
 namespace apfel {
 namespace {
 
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// z0, and the same values as a window (the smaller first).
 void expectRoundTrip(float re, float im) {
-  const Recipe recipe{-32768, {re, im}, {{0, 0, 639, 479}, {419, 300, 100, 60}}, 16};
+  const View window{std::min(re, im), std::max(re, im), re, 0.0f};
+  const Recipe recipe{-32768, {re, im}, {{0, 0, 639, 479}, {419, 300, 100, 60}}, 16, window};
   const std::string text = recipeArguments(recipe);
   const Recipe back = parseRecipeArguments(text);
-  EXPECT_EQ(std::bit_cast<uint32_t>(back.z0.re), std::bit_cast<uint32_t>(re)) << text;
-  EXPECT_EQ(std::bit_cast<uint32_t>(back.z0.im), std::bit_cast<uint32_t>(im)) << text;
+  EXPECT_TRUE(sameBits(back.z0.re, re) && sameBits(back.z0.im, im)) << text;
+  ASSERT_TRUE(back.window.has_value()) << text;
+  EXPECT_TRUE(sameBits(back.window->xMin, window.xMin) && sameBits(back.window->xMax, window.xMax) &&
+              sameBits(back.window->yMax, window.yMax))
+      << text;
   EXPECT_EQ(back.depth, recipe.depth);
   EXPECT_EQ(back.zooms, recipe.zooms);
   EXPECT_EQ(back.scale, recipe.scale);
@@ -44,18 +52,19 @@ TEST(Recipe, EveryBinary32ValueReadsBackBitForBit) {
 }
 
 TEST(Recipe, WritesTheFewestDigitsAndTheScaleOnlyWhenNotOne) {
-  EXPECT_EQ(recipeArguments(Recipe{50, {0.1f, -0.0f}, {}, 1}), "--depth 50 --z0 0.1,-0");
-  EXPECT_EQ(recipeArguments(Recipe{50, {-0x1.9addb0p-4f, 0x1.d32bd0p-4f}, {{1, 2, 3, 4}}, 3}),
+  EXPECT_EQ(recipeArguments(Recipe{50, {0.1f, -0.0f}, {}, 1, {}}), "--depth 50 --z0 0.1,-0");
+  EXPECT_EQ(recipeArguments(Recipe{50, {-0x1.9addb0p-4f, 0x1.d32bd0p-4f}, {{1, 2, 3, 4}}, 3, {}}),
             "--depth 50 --z0 -0.100309074,0.114055455 --zoom 1,2,3,4 --scale 3");
 }
 
 // The longest recipe the programs write reads back; one zoom more is refused, and so is
 // a text beyond the bound on its bytes, before anything of it is parsed.
 TEST(Recipe, TheLongestRecipeReadsBackAndOneZoomMoreIsRefused) {
-  Recipe longest{-32768, {-0x1p-126f, -0x1.fffffep+127f}, std::vector<ZoomFrame>(kMaxZooms, {639, 479, 639, 479}), 16};
+  Recipe longest{-32768, {-0x1p-126f, -0x1.fffffep+127f}, std::vector<ZoomFrame>(kMaxZooms, {639, 479, 639, 479}), 16,
+                 View{-0x1.fffffep+127f, -0x1.fffffep+127f, -0x1.fffffep+127f, 0.0f}};
   const std::string text = recipeArguments(longest);
   EXPECT_LE(text.size(), kLongestRecipe);
-  EXPECT_GE(text.size(), kLongestRecipe - 2);
+  EXPECT_GE(text.size(), kLongestRecipe - 8);  // the bound allows 15 characters a real; 14 are the most
   const Recipe back = parseRecipeArguments(text);
   EXPECT_EQ(back.zooms, longest.zooms);
   EXPECT_EQ(back.scale, 16);
@@ -102,6 +111,34 @@ TEST(Recipe, MalformedTextsAreRefused) {
       "--depth 50 --z0 1E39,0",
   };
   for (const char* text : texts) EXPECT_THROW(parseRecipeArguments(text), std::invalid_argument) << "'" << text << "'";
+}
+
+// A window is three binary32 values: as the dialogue reads reals, or as hexadecimal floats
+// that hold no more bits than binary32 has.
+TEST(Recipe, WindowsAreThreeBinary32Values) {
+  const struct {
+    const char* text;
+    float xMin, xMax, yMax;
+  } accepted[] = {
+      {"-0x1.d66664p-1,-0x1.d66660p-1,0x1.2p-3", -0x1.d66664p-1f, -0x1.d6666p-1f, 0x1.2p-3f},
+      {"-2.8,2.8,2.1", -2.8f, 2.8f, 2.1f},
+      {"0X1P-149,+0x1.fffffep127,-.5", 0x1p-149f, 0x1.fffffep127f, -0.5f},
+      {"1,1,0", 1.0f, 1.0f, 0.0f},  // no width: one colour, as a zoom to one column gives
+  };
+  for (const auto& c : accepted) {
+    const View window = parseWindow(c.text);
+    EXPECT_TRUE(sameBits(window.xMin, c.xMin) && sameBits(window.xMax, c.xMax) && sameBits(window.yMax, c.yMax))
+        << c.text;
+  }
+  for (const char* refused : {"0x1.0000001p0,2,3",  // more bits than binary32
+                              "0x1p128,0x1p129,0",   // beyond the range
+                              "inf,1,1", "1,2", "1,2,3,4", "2,1,0", "0x,1,1", "1,,2", "0x1p-150,1,1"}) {
+    EXPECT_THROW(parseWindow(refused), std::invalid_argument) << refused;
+  }
+  // In a recipe the window comes right after z0.
+  EXPECT_TRUE(parseRecipeArguments("--depth 5 --z0 0,0 --window 0,1,1 --zoom 1,2,3,4").window.has_value());
+  EXPECT_THROW(parseRecipeArguments("--depth 5 --z0 0,0 --zoom 1,2,3,4 --window 0,1,1"), std::invalid_argument);
+  EXPECT_THROW(parseRecipeArguments("--depth 5 --z0 0,0 --window 0,1,1 --window 0,1,1"), std::invalid_argument);
 }
 
 }  // namespace
