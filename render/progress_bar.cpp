@@ -41,33 +41,50 @@ std::string clock(int seconds) {
   return text.data();
 }
 
-}  // namespace
-
-std::string progressLine(const ProgressPlan& plan, int rowsDone, int columns, std::optional<int> left) {
-  const Position at = position(plan, rowsDone);
-  const std::string picture = std::to_string(at.picture + 1) + "/" + std::to_string(std::max(1, plan.pictures));
-  const std::string rows = std::to_string(at.rows) + "/" + std::to_string(at.pictureRows);
+// The line in the layouts the width allows: "LABEL P/N [bar] R/T rows, M:SS left", then
+// without the bar, then "P/N R/T M:SS"; without rows ("R/T" empty) the same without them.
+// The bar shows filled of total.
+std::string layoutLine(const std::string& label, const std::string& count, const std::string& rows, long long filled,
+                       long long total, int columns, std::optional<int> left) {
   const std::string time = left ? clock(*left) : "";
   const std::size_t room = static_cast<std::size_t>(std::max(0, columns - 1));
-
-  // With words: "picture P/N", the bar if there is room for one, "R/T rows", ", M:SS left".
-  const std::string words = "picture " + picture;
-  const std::string tail = " " + rows + " rows" + (left ? ", " + time + " left" : "");
+  const std::string words = label + " " + count;
+  const std::string tail =
+      (rows.empty() ? "" : " " + rows + " rows") + (left ? (rows.empty() ? " " : ", ") + time + " left" : "");
   const std::size_t brackets = 3;  // " [" and "]"
   if (words.size() + tail.size() + brackets + kMinBarWidth <= room) {
-    const int width =
-        std::min(kMaxBarWidth, static_cast<int>(room - words.size() - tail.size() - brackets));
-    const int filled = static_cast<int>(static_cast<long long>(at.rows) * width / at.pictureRows);
-    return words + " [" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(width - filled), '.') + "]" + tail;
+    const int width = std::min(kMaxBarWidth, static_cast<int>(room - words.size() - tail.size() - brackets));
+    const int full = static_cast<int>(filled * width / std::max(1LL, total));
+    return words + " [" + std::string(static_cast<std::size_t>(full), '#') +
+           std::string(static_cast<std::size_t>(width - full), '.') + "]" + tail;
   }
   if (words.size() + tail.size() <= room) return words + tail;
-  std::string bare = picture + " " + rows + (left ? " " + time : "");
+  std::string bare = count + (rows.empty() ? "" : " " + rows) + (left ? " " + time : "");
   if (bare.size() > room) bare.resize(room);
   return bare;
 }
 
+}  // namespace
+
+std::string progressLine(const ProgressPlan& plan, int rowsDone, int columns, std::optional<int> left) {
+  if (plan.frames) {
+    // A frame counts once it is finished.
+    const int frames = std::max(1, plan.pictures);
+    const int done = std::clamp(rowsDone, 0, frames);
+    return layoutLine("frame", std::to_string(done) + "/" + std::to_string(frames), "", done, frames, columns, left);
+  }
+  const Position at = position(plan, rowsDone);
+  const std::string picture = std::to_string(at.picture + 1) + "/" + std::to_string(std::max(1, plan.pictures));
+  const std::string rows = std::to_string(at.rows) + "/" + std::to_string(at.pictureRows);
+  return layoutLine("picture", picture, rows, at.rows, at.pictureRows, columns, left);
+}
+
 std::optional<int> secondsLeft(const ProgressPlan& plan, int rowsDone, double secondsTaken) {
+  if (plan.frames) {
+    if (rowsDone <= 0) return std::nullopt;
+    const double frames = std::max(1, plan.pictures);
+    return static_cast<int>(secondsTaken * (frames - rowsDone) / rowsDone + 0.5);
+  }
   const Position at = position(plan, rowsDone);
   // Work in pixels: a row of the last picture has `scale` times the columns.
   const auto pixels = [&plan](int picture, int rows) {

@@ -19,6 +19,7 @@ namespace apfel {
 struct ProgressPlan {
   int pictures = 1;
   int scale = 1;
+  bool frames = false;  // the pictures are a movie's frames: the count is of finished frames
 };
 
 // The line of the bar after rowsDone rows over all pictures, for a terminal `columns`
