@@ -8,6 +8,8 @@
 #include <iostream>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <vector>
 
 #include "fractal/picture.h"
 #include "output/atomic_file.h"
@@ -15,10 +17,13 @@
 #include "platform/ending_signals.h"
 #include "platform/services.h"
 #include "render/output_files.h"
+#include "render/frames_folder.h"
+#include "render/movie_render.h"
 #include "render/progress_bar.h"
 #include "render/recipe_pictures.h"
 #include "render/render_options.h"
 #include "render/scaled_render.h"
+#include "render/zoom_path.h"
 
 namespace {
 
@@ -45,6 +50,29 @@ int run(const apfel::RenderOptions& options) {
   return std::fflush(windowText) == 0 ? apfel::kExitOk : apfel::kExitFatal;
 }
 
+// A movie through the recipe's pictures: every frame an exact picture of its window,
+// written into the frames folder in order while later frames are computed; prints the
+// window of the last frame.
+int runMovie(const apfel::RenderOptions& options) {
+  const std::vector<apfel::View> windows = apfel::pictureWindows(options);
+  std::vector<apfel::View> frames;
+  try {
+    frames = apfel::movieFrames(windows, options.timing);
+  } catch (const std::invalid_argument& nowhere) {
+    std::fprintf(stderr, "apfel-render: %s\napfel-render --help lists the options.\n", nowhere.what());
+    return apfel::kExitUsage;
+  }
+  apfel::FramesFolder folder(options.framesFolder, options);
+  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {static_cast<int>(frames.size()), options.scale, true});
+  const auto start = std::chrono::steady_clock::now();
+  apfel::renderMovie(options, frames, options, folder, &progress.rowsDone());
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  progress.finish();
+  if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
+  std::fputs(apfel::formatView(apfel::scaledView(frames.back(), options.scale)).c_str(), stdout);
+  return std::fflush(stdout) == 0 ? apfel::kExitOk : apfel::kExitFatal;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +82,7 @@ int main(int argc, char** argv) {
   apfel::RenderOptions options;
   if (const auto status = apfel::parseCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;
   try {
-    return run(options);
+    return options.movie() ? runMovie(options) : run(options);
   } catch (const std::exception& error) {  // FatalError ("Overflow"), or output not written
     std::cerr << "apfel-render: " << error.what() << '\n';
   }

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <array>
 #include <ostream>
 #include <stdexcept>
@@ -123,6 +125,56 @@ void addScaleOption(CLI::App& app, RenderOptions& options) {
       ->type_name("N");
 }
 
+// Whether the folder holds a frame of a movie already.
+bool holdsFrames(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("frame-") && name.ends_with(".png")) return true;
+  }
+  return false;
+}
+
+void addMovieOptions(CLI::App& app, RenderOptions& options) {
+  app.add_option_function<std::string>(
+         "--frames",
+         [&options](const std::string& folder) {
+           if (folder.empty()) throw CLI::ValidationError("--frames", "an empty folder name");
+           if (holdsFrames(folder)) {
+             throw CLI::ValidationError("--frames", quoteInput(folder) + " holds frames of a movie already");
+           }
+           options.framesFolder = folder;
+         },
+         "Render a movie through the pictures, from the first to the last, and write every frame as "
+         "DIR/frame-NNNNN.png with its recipe (created when missing)")
+      ->type_name("DIR");
+  app.add_option_function<std::string>(
+         "--fps",
+         [&options](const std::string& text) {
+           const std::optional<int> fps = parseToolInteger(text);
+           if (!fps || *fps < 1 || *fps > 120) {
+             throw CLI::ValidationError("--fps", "not a frame rate from 1 to 120: " + quoteInput(text));
+           }
+           options.timing.framesPerSecond = *fps;
+         },
+         "Frames per second of the movie (1 to 120, default 30)")
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--seconds",
+         [&options](const std::string& text) {
+           double seconds = 0.0;
+           const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+           if (error != std::errc{} || end != text.data() + text.size() || !(seconds > 0.0 && seconds <= 3600.0)) {
+             throw CLI::ValidationError("--seconds", "not a length above 0 and up to 3600 seconds: " + quoteInput(text));
+           }
+           options.timing.seconds = seconds;
+         },
+         "Length of the whole movie in seconds (default: one second for every halving of the width, at least two)")
+      ->type_name("S");
+  app.add_flag_callback("--reverse", [&options] { options.timing.reverse = true; },
+                        "Run the movie from the last picture out to the first");
+}
+
 // A file name; an empty one names no file.
 void addFileOption(CLI::App& app, const char* name, std::string& path, const char* description) {
   app.add_option_function<std::string>(
@@ -160,6 +212,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   addZoomOption(app, options);
   addScaleOption(app, options);
   addOutputOptions(app, options);
+  addMovieOptions(app, options);
   app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
   return parseProgramArguments(app, std::span(argv, static_cast<std::size_t>(argc)), options, out, err, [&app, &options, from] {
     for (const char* name : {"--depth", "--z0"}) {
@@ -168,6 +221,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
     if (!options.pngPath.empty() && !options.rawPath.empty() && namesStandardOutput(options.pngPath) &&
         namesStandardOutput(options.rawPath)) {
       throw CLI::ValidationError("--raw", "standard output takes one picture file, the PNG already goes there");
+    }
+    if (options.movie()) {
+      if (!options.pngPath.empty() || !options.rawPath.empty()) {
+        throw CLI::ValidationError("--frames", "a movie is written instead of the last picture's files");
+      }
+      if (options.zooms.empty()) throw CLI::ValidationError("--frames", "a recipe without a zoom: nothing to move through");
+    } else {
+      for (const char* name : {"--fps", "--seconds", "--reverse"}) {
+        if (app.count(name) != 0) throw CLI::ValidationError(name, "goes with --frames");
+      }
     }
     // The PNG's recipe must read back.
     if (options.zooms.size() > kMaxZooms) {

@@ -7,6 +7,7 @@
 
 #include "options/compute_options.h"
 #include "output/recipe.h"
+#include "render/zoom_path.h"
 
 namespace apfel {
 
@@ -16,6 +17,12 @@ struct RenderOptions : ComputeOptions, Recipe {
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
   bool showTime = false;  // print the render time on standard error
+  // A movie through the recipe's pictures instead of its last picture: its frames as PNG
+  // files in this folder (empty: none), timed so.
+  std::string framesFolder;
+  MovieTiming timing;
+
+  bool movie() const { return !framesFolder.empty(); }
 };
 
 // Exit status of the tool besides kExitOk and kExitUsage: the program's fatal error, or

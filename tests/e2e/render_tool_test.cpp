@@ -902,6 +902,85 @@ TEST_F(RenderTool, WindowStartsFromTheWindowGiven) {
   }
 }
 
+// A movie's frames: the first is the first picture and the last the last, every frame is
+// the picture its own recipe (--window) renders again, bit for bit, and the files are the
+// same for every kernel and thread count.
+TEST_F(RenderTool, FramesAreExactPicturesOfTheirWindows) {
+  const std::vector<std::string> recipe{"--depth", "120", "--z0", "0,0", "--zoom", "100,60,419,300", "--zoom",
+                                        "300,225,340,255"};
+  const auto movie = [&](const char* folder, std::vector<std::string> extra) {
+    std::vector<std::string> args = recipe;
+    args.insert(args.end(), {"--frames", file(folder).string(), "--fps", "5", "--seconds", "2"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(args);
+  };
+  const RunResult made = movie("f", {"--threads", "7"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(file("f"))) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 10u);
+  EXPECT_EQ(names.front(), "frame-00001.png");
+  EXPECT_EQ(names.back(), "frame-00010.png");
+  ASSERT_EQ(movie("g", {"--threads", "1", "--kernel", "scalar"}).status, 0);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(readFile(file("f") / name) == readFile(file("g") / name));
+    const RunResult again = run({"--from", (file("f") / name).string(), "--png", file("again.png").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(readFile(file("again.png")) == readFile(file("f") / name));
+  }
+  std::vector<std::string> first = {recipe.begin(), recipe.begin() + 4};
+  first.insert(first.end(), {"--raw", file("first.raw").string()});
+  ASSERT_EQ(run(first).status, 0);
+  std::vector<std::string> last = recipe;
+  last.insert(last.end(), {"--raw", file("last.raw").string()});
+  const RunResult lastPicture = run(last);
+  EXPECT_EQ(made.out, lastPicture.out);
+  const auto pixels = [](const fs::path& png) {
+    const std::vector<uint8_t> p = loadPng(png).pixels;
+    return std::string(p.begin(), p.end());
+  };
+  EXPECT_TRUE(pixels(file("f") / names.front()) == readFile(file("first.raw")));
+  EXPECT_TRUE(pixels(file("f") / names.back()) == readFile(file("last.raw")));
+  // The reverse movie runs the same frames backwards.
+  ASSERT_EQ(movie("r", {"--reverse"}).status, 0);
+  EXPECT_TRUE(pixels(file("r") / "frame-00001.png") == readFile(file("last.raw")));
+  EXPECT_TRUE(pixels(file("r") / "frame-00010.png") == readFile(file("first.raw")));
+}
+
+TEST_F(RenderTool, MovieErrorsAreFoundBeforeAnythingIsComputed) {
+  const std::vector<std::string> zoomed{"--depth", "20", "--z0", "0,0", "--zoom", "100,60,419,300"};
+  fs::create_directories(file("full"));
+  std::ofstream(file("full") / "frame-00001.png") << "a frame of another movie";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"no zoom", {"--depth", "20", "--z0", "0,0", "--frames", file("m").string()}},
+      {"a folder with frames", {"--frames", file("full").string()}},
+      {"no frame rate", {"--frames", file("m").string(), "--fps", "0"}},
+      {"too many frames a second", {"--frames", file("m").string(), "--fps", "121"}},
+      {"no length", {"--frames", file("m").string(), "--seconds", "0"}},
+      {"a picture besides", {"--frames", file("m").string(), "--png", file("p.png").string()}},
+      {"timing without a movie", {"--fps", "10"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (std::string(c.name) != "no zoom") args.insert(args.begin(), zoomed.begin(), zoomed.end());
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2) << c.name << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << c.name << ": " << result.err;
+    EXPECT_FALSE(fs::exists(file("m"))) << c.name;
+    EXPECT_FALSE(fs::exists(file("p.png"))) << c.name;
+  }
+  // An overflow in a frame ends the movie as it ends a picture.
+  const RunResult overflow = run({"--depth", "5", "--z0", "0,0", "--window", "-3e38,3e38,1e38", "--zoom",
+                                  "0,0,320,240", "--frames", file("o").string()});
+  EXPECT_EQ(overflow.status, 1);
+  EXPECT_EQ(overflow.err, "apfel-render: Overflow\n");
+}
+
 TEST_F(RenderTool, FromWithoutAnIntactRecipeIsABadArgument) {
   const auto foreign = [this](const char* name, std::vector<std::pair<std::string, std::string>> text) {
     std::FILE* out = std::fopen(file(name).c_str(), "wb");

@@ -1,0 +1,37 @@
+// A zoom movie's frames computed on the worker threads, several frames at once, and handed
+// over in order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "fractal/kernel.h"
+#include "fractal/view.h"
+#include "options/compute_options.h"
+#include "output/recipe.h"
+
+namespace apfel {
+
+// Receives the frames in order, on the thread that called renderMovie.
+class FrameSink {
+ public:
+  // Frame `index` (from 0): its window with its step and its palette indices, row by row.
+  virtual void frame(int index, const View& view, std::span<const uint8_t> pixels) = 0;
+
+ protected:
+  ~FrameSink() = default;
+};
+
+// Computes every frame window as an ordinary picture of the recipe's depth and z0 at its
+// scale (the same pixels as apfel-render --window of that window), each frame's rows on one
+// thread in batches, several frames at once on compute.threads threads, and hands the
+// frames to the sink in order while later frames are computed. At most a few frames, and
+// about 400 MiB of them, are held at a time. framesDone, if given, goes up by one as each
+// frame has been handed over. The first frame that fails (FatalError "Overflow") stops the
+// threads, and its error is thrown once the frames before it are handed over; an
+// exception of the sink stops them too.
+void renderMovie(const Recipe& recipe, std::span<const View> windows, const ComputeOptions& compute,
+                 FrameSink& sink, std::atomic<int>* framesDone = nullptr);
+
+}  // namespace apfel
