@@ -138,8 +138,6 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
   codec->time_base = AVRational{1, framesPerSecond};
   codec->framerate = AVRational{framesPerSecond, 1};
   codec->sample_aspect_ratio = AVRational{1, 1};
-  // As many threads as the encoder finds useful for the processor.
-  codec->thread_count = 0;
   if (h264) {
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
     codec->color_range = AVCOL_RANGE_MPEG;
@@ -148,19 +146,29 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
     codec->color_trc = AVCOL_TRC_BT709;
     // Each chroma sample is the mean of a 2 x 2 block (see fillYuv420).
     codec->chroma_sample_location = AVCHROMA_LOC_CENTER;
-    // Frame threads: the most frames per second for a movie that is written, not
-    // streamed (sliced threads trade speed for latency).
-    codec->thread_type = FF_THREAD_FRAME;
+    // Sliced threads: all threads work on one frame, so the pictures and look-ahead of a
+    // frame thread are not held once per thread. Frame threads (one and a half per core)
+    // encode about twice as fast but held 550 MB at 1280 x 960 (apfel-bench-movie); eight
+    // sliced threads encode 1280 x 960 at over 40 frames per second, faster than deep
+    // frames are computed, in under 200 MB, and leave the other cores to the frames.
+    codec->thread_type = FF_THREAD_SLICE;
+    codec->thread_count = 8;
+    // "fast" with quality 18 (small losses, at sharp edges only): a third faster
+    // than "medium" for an eighth more bytes, a quarter of the lossless movie's size; a
+    // look-ahead of 20 frames instead of 30 holds fewer frames.
     check(av_opt_set(codec->priv_data, "preset", "fast", 0));
     check(av_opt_set(codec->priv_data, "crf", "18", 0));
+    check(av_opt_set(codec->priv_data, "x264-params", "rc-lookahead=20", 0));
   } else {
     codec->pix_fmt = AV_PIX_FMT_0RGB32;
-    // Version 3 codes a frame in slices, one thread each, and checks each by a CRC.
+    // Version 3 codes a frame in slices, one thread each, and checks each by a CRC. 24
+    // slices encode 1280 x 960 half again as fast as the 4 chosen by default.
     codec->level = 3;
     codec->thread_type = FF_THREAD_SLICE;
+    codec->thread_count = 0;  // as many as the processor has
     check(av_opt_set_int(codec->priv_data, "slicecrc", 1, 0));
     // Slices of a pixel or two come back wrong from the decoder: a small frame is one slice.
-    if (width < 16 || height < 16) codec->slices = 1;
+    codec->slices = width < 16 || height < 16 ? 1 : width < 320 || height < 240 ? 4 : 24;
   }
   if ((muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   check(avcodec_open2(codec.get(), encoder, nullptr));

@@ -57,6 +57,10 @@ struct MovieCase {
   int width, height, framesPerSecond, frames;
 };
 
+void PrintTo(const MovieCase& m, std::ostream* out) {
+  *out << m.width << " x " << m.height << ", " << m.frames << " frames at " << m.framesPerSecond;
+}
+
 class LosslessMovie : public ::testing::TestWithParam<MovieCase> {};
 
 TEST_P(LosslessMovie, DecodesToThePaletteColoursFrameByFrame) {
@@ -96,11 +100,11 @@ std::string caseName(const ::testing::TestParamInfo<MovieCase>& info) {
          std::to_string(m.framesPerSecond);
 }
 
-// The smallest frame, odd sizes, frames of one slice (under 16 pixels) and of several,
+// The smallest frame, odd sizes, frames of one slice (under 16 pixels), of 4 and of 24,
 // and more frames than one group of frames holds (a key frame every 12).
 INSTANTIATE_TEST_SUITE_P(Sizes, LosslessMovie,
                          ::testing::Values(MovieCase{2, 2, 10, 3}, MovieCase{3, 15, 25, 2}, MovieCase{33, 17, 25, 15},
-                                           MovieCase{160, 120, 50, 3}),
+                                           MovieCase{160, 120, 50, 3}, MovieCase{320, 240, 30, 2}),
                          caseName);
 
 class H264Movie : public ::testing::TestWithParam<MovieCase> {};
