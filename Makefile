@@ -70,7 +70,7 @@ test-cross: cross-configure
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render \
-	  apfel_unit_tests apfel_flow_tests apfel_render_tool_tests
+	  apfel_unit_tests apfel_flow_tests apfel_movie_tests apfel_render_tool_tests
 	ctest --test-dir $(CROSS_DIR) --output-on-failure -j $(JOBS) -LE display
 
 clean:

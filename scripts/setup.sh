@@ -12,6 +12,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libhwy-dev
+  libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   tmux xvfb xdotool imagemagick x11-utils locales libx11-dev
@@ -95,7 +96,7 @@ fi
 # cross compiler's own packages, so those of the target's -dev packages stay out.
 sysroot_packages=(
   libc6 libstdc++6 libpng-dev libhwy-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libx11-dev
+  libsdl2-dev libx11-dev libavformat-dev libavcodec-dev libavutil-dev
 )
 stamp="$sysroot/.packages"
 wanted="links inside; ${sysroot_packages[*]}"

@@ -1,0 +1,97 @@
+// apfel-bench-movie: how fast MovieFile encodes frames of 1280 x 960 (and 1920 x 1440),
+// for both formats. One iteration is a whole movie of 60 frames, committed: the frames the
+// encoder holds at the end count too. "fps" is frames per second of wall time, "cores" the
+// processor time of the whole process (the encoder's threads) per second of wall time,
+// "peakMB" the most memory the process has held so far (run one case alone to see its own).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/movie_file.h"
+
+namespace apfel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFramesPerMovie = 60, kDistinctFrames = 8;
+
+// Escape counts modulo 16 of a zoom into the set's boundary, in binary64: pictures with
+// the edges, flat areas and fine detail of the real ones, not their exact pixels.
+std::vector<std::vector<uint8_t>> zoomFrames(int width, int height) {
+  std::vector<std::vector<uint8_t>> frames;
+  const std::complex<double> centre(-0.743643887037151, 0.131825904205330);
+  double span = 3.0;
+  for (int f = 0; f < kDistinctFrames; ++f, span *= 0.8) {
+    std::vector<uint8_t>& frame = frames.emplace_back(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const double step = span / width;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::complex<double> c = centre + std::complex<double>((x - width / 2) * step, (height / 2 - y) * step);
+        std::complex<double> z = 0;
+        int n = 0;
+        while (n < 300 && std::norm(z) <= 4) z = z * z + c, ++n;
+        frame[static_cast<std::size_t>(y * width + x)] = static_cast<uint8_t>(n % 16);
+      }
+    }
+  }
+  return frames;
+}
+
+
+double processSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void encodeMovie(benchmark::State& state, const char* ending) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  const std::vector<std::vector<uint8_t>> zoom = zoomFrames(width, height);
+  std::string pattern = (fs::temp_directory_path() / "apfel-bench-movie-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const fs::path path = fs::path(pattern) / (std::string("zoom.") + ending);
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    const double cpuStart = processSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    MovieFile movie(path, width, height, 30);
+    // Back and forth through the zoom, as a movie moves on from frame to frame.
+    for (int t = 0; t < kFramesPerMovie; ++t) {
+      const int phase = t % (2 * kDistinctFrames - 2);
+      movie.writeFrame(zoom[static_cast<std::size_t>(phase < kDistinctFrames ? phase : 2 * kDistinctFrames - 2 - phase)]);
+    }
+    movie.commit();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    cpu += processSeconds() - cpuStart;
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFramesPerMovie / wall);
+  state.counters["cores"] = benchmark::Counter(cpu / wall);
+  state.counters["MB"] = benchmark::Counter(static_cast<double>(fs::file_size(path)) / 1e6);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peakMB"] = benchmark::Counter(static_cast<double>(usage.ru_maxrss) / 1e3);
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
+}
+
+BENCHMARK_CAPTURE(encodeMovie, h264_mp4, "mp4")
+    ->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(encodeMovie, ffv1_mkv, "mkv")
+    ->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace apfel
+
+BENCHMARK_MAIN();

@@ -1,0 +1,275 @@
+#include "output/movie_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+}
+
+#include "output/atomic_file.h"
+#include "output/movie_pixels.h"
+#include "platform/quoted_input.h"
+
+namespace apfel {
+
+std::optional<MovieFormat> movieFormatFor(const std::filesystem::path& path) {
+  std::string ending = path.extension().string();
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == ".mp4") return MovieFormat::H264Mp4;
+  if (ending == ".mkv") return MovieFormat::Ffv1Mkv;
+  return std::nullopt;
+}
+
+namespace {
+
+// The file's bytes go through this many at a time.
+constexpr int kBufferBytes = 1 << 16;
+
+struct CodecDeleter {
+  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct MuxerDeleter {
+  void operator()(AVFormatContext* p) const { avformat_free_context(p); }
+};
+struct IoDeleter {
+  void operator()(AVIOContext* p) const {
+    av_freep(&p->buffer);  // the context's buffer, possibly replaced since it was given
+    avio_context_free(&p);
+  }
+};
+
+std::string ffmpegMessage(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+// The libraries report progress and statistics on standard error, where the programs
+// show their own progress; only their errors are wanted there. The level is the
+// libraries' one global setting.
+void quietLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+}  // namespace
+
+struct MovieFile::Encoder {
+  AtomicFile file;
+  int width, height;
+  int64_t frames = 0;      // written so far; the next one's time in frame durations
+  int writeError = 0;      // errno of the first write or seek of the file that failed
+  // Declared after the file: freed before it is closed.
+  std::unique_ptr<AVIOContext, IoDeleter> io;
+  std::unique_ptr<AVFormatContext, MuxerDeleter> muxer;
+  std::unique_ptr<AVCodecContext, CodecDeleter> codec;
+  std::unique_ptr<AVFrame, FrameDeleter> frame;
+  std::unique_ptr<AVPacket, PacketDeleter> packet;
+  AVStream* stream = nullptr;  // owned by the muxer
+  MovieFormat format;
+
+  Encoder(const std::filesystem::path& path, int w, int h, MovieFormat f) : file(path), width(w), height(h), format(f) {}
+
+  [[noreturn]] void fail(int error) const {
+    if (writeError != 0) file.fail(writeError);
+    throw OutputError("cannot write " + quoteInput(file.target().string()) + ": " + ffmpegMessage(error));
+  }
+  void check(int result) const {
+    if (result < 0) fail(result);
+  }
+
+  static int write(void* opaque, uint8_t* data, int size) {
+    auto& self = *static_cast<Encoder*>(opaque);
+    if (std::fwrite(data, 1, static_cast<std::size_t>(size), self.file.stream()) != static_cast<std::size_t>(size)) {
+      return self.failedWrite();
+    }
+    return size;
+  }
+  static int64_t seek(void* opaque, int64_t offset, int whence) {
+    auto& self = *static_cast<Encoder*>(opaque);
+    std::FILE* stream = self.file.stream();
+    if ((whence & AVSEEK_SIZE) != 0) {
+      struct stat status {};
+      if (std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) return self.failedWrite();
+      return status.st_size;
+    }
+    if (fseeko(stream, offset, whence & ~AVSEEK_FORCE) != 0) return self.failedWrite();
+    return ftello(stream);
+  }
+  int failedWrite() {
+    if (writeError == 0) writeError = errno != 0 ? errno : EIO;
+    return AVERROR(writeError);
+  }
+
+  void openCodec(int framesPerSecond);
+  void openMuxer(int framesPerSecond);
+  // Hands a frame (nullptr: the end) to the encoder and writes every packet it gives back.
+  void encode(const AVFrame* next);
+};
+
+void MovieFile::Encoder::openCodec(int framesPerSecond) {
+  const bool h264 = format == MovieFormat::H264Mp4;
+  const AVCodec* encoder = h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_FFV1);
+  if (encoder == nullptr) {
+    throw OutputError("cannot write " + quoteInput(file.target().string()) + ": the FFmpeg libraries have no " +
+                      (h264 ? "libx264" : "FFV1") + " encoder");
+  }
+  codec.reset(avcodec_alloc_context3(encoder));
+  if (!codec) fail(AVERROR(ENOMEM));
+  codec->width = width;
+  codec->height = height;
+  codec->time_base = AVRational{1, framesPerSecond};
+  codec->framerate = AVRational{framesPerSecond, 1};
+  codec->sample_aspect_ratio = AVRational{1, 1};
+  if (h264) {
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->color_range = AVCOL_RANGE_MPEG;
+    codec->colorspace = AVCOL_SPC_BT709;
+    codec->color_primaries = AVCOL_PRI_BT709;
+    codec->color_trc = AVCOL_TRC_BT709;
+    // Each chroma sample is the mean of a 2 x 2 block (see fillYuv420).
+    codec->chroma_sample_location = AVCHROMA_LOC_CENTER;
+    // Sliced threads: all threads work on one frame, so the pictures and look-ahead of a
+    // frame thread are not held once per thread. Frame threads (one and a half per core)
+    // encode about twice as fast but held 550 MB at 1280 x 960 (apfel-bench-movie); eight
+    // sliced threads encode 1280 x 960 at over 40 frames per second, faster than deep
+    // frames are computed, in under 200 MB, and leave the other cores to the frames.
+    codec->thread_type = FF_THREAD_SLICE;
+    codec->thread_count = 8;
+    // "fast" with quality 18 (small losses, at sharp edges only): a third faster
+    // than "medium" for an eighth more bytes, a quarter of the lossless movie's size; a
+    // look-ahead of 20 frames instead of 30 holds fewer frames.
+    check(av_opt_set(codec->priv_data, "preset", "fast", 0));
+    check(av_opt_set(codec->priv_data, "crf", "18", 0));
+    check(av_opt_set(codec->priv_data, "x264-params", "rc-lookahead=20", 0));
+  } else {
+    codec->pix_fmt = AV_PIX_FMT_0RGB32;
+    // Version 3 codes a frame in slices, one thread each, and checks each by a CRC. 24
+    // slices encode 1280 x 960 half again as fast as the 4 chosen by default.
+    codec->level = 3;
+    codec->thread_type = FF_THREAD_SLICE;
+    codec->thread_count = 0;  // as many as the processor has
+    check(av_opt_set_int(codec->priv_data, "slicecrc", 1, 0));
+    // Slices of a pixel or two come back wrong from the decoder: a small frame is one slice.
+    codec->slices = width < 16 || height < 16 ? 1 : width < 320 || height < 240 ? 4 : 24;
+  }
+  if ((muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  check(avcodec_open2(codec.get(), encoder, nullptr));
+}
+
+void MovieFile::Encoder::openMuxer(int framesPerSecond) {
+  stream = avformat_new_stream(muxer.get(), nullptr);
+  if (stream == nullptr) fail(AVERROR(ENOMEM));
+  check(avcodec_parameters_from_context(stream->codecpar, codec.get()));
+  stream->time_base = codec->time_base;
+  stream->avg_frame_rate = AVRational{framesPerSecond, 1};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+  if (buffer == nullptr) fail(AVERROR(ENOMEM));
+  io.reset(avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &Encoder::write, &Encoder::seek));
+  if (!io) {
+    av_free(buffer);
+    fail(AVERROR(ENOMEM));
+  }
+  muxer->pb = io.get();
+  muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+  check(avformat_write_header(muxer.get(), nullptr));
+}
+
+void MovieFile::Encoder::encode(const AVFrame* next) {
+  check(avcodec_send_frame(codec.get(), next));
+  for (;;) {
+    const int received = avcodec_receive_packet(codec.get(), packet.get());
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+    check(received);
+    if (packet->duration == 0) packet->duration = 1;  // one frame, in the codec's time base
+    av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    check(av_interleaved_write_frame(muxer.get(), packet.get()));  // takes the packet's data
+  }
+}
+
+MovieFile::MovieFile(const std::filesystem::path& path, int width, int height, int framesPerSecond) {
+  if (width <= 0 || height <= 0 || framesPerSecond <= 0) throw std::invalid_argument("MovieFile: size or rate not positive");
+  const std::optional<MovieFormat> format = movieFormatFor(path);
+  const std::string name = quoteInput(path.string());
+  if (!format) throw OutputError("cannot write " + name + ": a movie's name ends in .mp4 or .mkv");
+  if (namesStandardOutput(path)) throw OutputError("cannot write " + name + ": a movie cannot go to standard output");
+  if (*format == MovieFormat::H264Mp4 && (width % 2 != 0 || height % 2 != 0)) {
+    throw OutputError("cannot write " + name + ": an .mp4 movie needs an even width and height");
+  }
+  // Decoders give such an FFV1 frame back wrong.
+  if (*format == MovieFormat::Ffv1Mkv && (width < 2 || height < 2)) {
+    throw OutputError("cannot write " + name + ": an .mkv movie needs frames of at least 2 x 2 pixels");
+  }
+  // A pipe would be opened and waited on, and a movie is not written in one pass.
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
+    throw OutputError("cannot write " + name + ": a movie is written to a file that can seek, not to a pipe");
+  }
+  quietLibraries();
+  encoder_ = std::make_unique<Encoder>(path, width, height, *format);
+  Encoder& e = *encoder_;
+  // A device written directly: the muxer goes back to the header at the end.
+  if (lseek(fileno(e.file.stream()), 0, SEEK_CUR) < 0) e.file.fail(errno);
+  AVFormatContext* muxer = nullptr;
+  e.check(avformat_alloc_output_context2(&muxer, nullptr, *format == MovieFormat::H264Mp4 ? "mp4" : "matroska", nullptr));
+  e.muxer.reset(muxer);
+  e.openCodec(framesPerSecond);
+  e.openMuxer(framesPerSecond);
+  e.packet.reset(av_packet_alloc());
+  e.frame.reset(av_frame_alloc());
+  if (!e.packet || !e.frame) e.fail(AVERROR(ENOMEM));
+  e.frame->format = e.codec->pix_fmt;
+  e.frame->width = width;
+  e.frame->height = height;
+  e.check(av_frame_get_buffer(e.frame.get(), 0));
+}
+
+MovieFile::~MovieFile() = default;
+
+void MovieFile::writeFrame(std::span<const uint8_t> indices) {
+  Encoder& e = *encoder_;
+  if (indices.size() != static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height)) {
+    throw std::invalid_argument("MovieFile::writeFrame: not width x height indices");
+  }
+  // The encoder may still hold the last frame's buffers.
+  e.check(av_frame_make_writable(e.frame.get()));
+  AVFrame& f = *e.frame;
+  if (e.format == MovieFormat::H264Mp4) {
+    fillYuv420(indices, e.width, e.height,
+               YuvPlanes{{f.data[0], f.linesize[0]}, {f.data[1], f.linesize[1]}, {f.data[2], f.linesize[2]}});
+  } else {
+    fillPacked(indices, e.width, e.height, PackedPlane{f.data[0], f.linesize[0]});
+  }
+  f.pts = e.frames++;
+  e.encode(&f);
+}
+
+void MovieFile::commit() {
+  Encoder& e = *encoder_;
+  e.encode(nullptr);
+  e.check(av_write_trailer(e.muxer.get()));
+  avio_flush(e.io.get());
+  if (e.writeError != 0) e.file.fail(e.writeError);
+  e.check(e.io->error);
+  e.file.commit();
+}
+
+}  // namespace apfel

@@ -1,0 +1,50 @@
+// A movie written frame by frame from frames of palette indices (width x height, row by
+// row, indices 0..15 of kPalette in platform/palette.h, 8-bit channels via levelTo8Bit):
+//   .mp4: H.264 in yuv420p, BT.709 limited range, tagged so; plays in every browser and
+//         player. Width and height even.
+//   .mkv: FFV1, lossless RGB: every decoded frame has the palette's exact colours.
+// Like every export of the programs the movie appears at its path complete or not at all
+// (see AtomicFile), also when an ending signal stops the program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace apfel {
+
+enum class MovieFormat { H264Mp4, Ffv1Mkv };
+
+// The format a file name's ending (".mp4", ".mkv", in any case) names; nullopt for any
+// other.
+std::optional<MovieFormat> movieFormatFor(const std::filesystem::path& path);
+
+class MovieFile {
+ public:
+  // Opens the encoder and a temporary file beside the target. Throws OutputError when the
+  // ending names no movie, the path names standard output or any other file that cannot
+  // seek (a movie's header is written last), an .mp4 has an odd width or height, the
+  // encoder is missing, or the file cannot be created. Width, height and frames per
+  // second are positive.
+  MovieFile(const std::filesystem::path& path, int width, int height, int framesPerSecond);
+  // Without commit: the temporary file is removed, the target left as it was.
+  ~MovieFile();
+  MovieFile(const MovieFile&) = delete;
+  MovieFile& operator=(const MovieFile&) = delete;
+
+  // The next frame, width x height indices; each frame lasts 1 / framesPerSecond. The
+  // encoder works on threads of its own and may keep some frames before it writes them.
+  // Throws OutputError.
+  void writeFrame(std::span<const uint8_t> indices);
+  // Encodes the frames still held, completes the file and renames it over the target.
+  // Throws OutputError (nothing left behind).
+  void commit();
+
+ private:
+  struct Encoder;
+  std::unique_ptr<Encoder> encoder_;
+};
+
+}  // namespace apfel

@@ -1,0 +1,272 @@
+// Movies written by MovieFile and read back with FFmpeg's decoders: the lossless movie
+// gives back the palette's exact colours, the H.264 movie declares what players need, and
+// a movie that is not committed or cannot be written leaves nothing behind.
+#include "output/movie_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "output/atomic_file.h"
+#include "platform/palette.h"
+#include "tests/support/movie_reading.h"
+#include "tests/support/temp_folder.h"
+
+namespace apfel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DecodedMovie;
+using testing::TempFolder;
+
+// Frame t of a pattern that moves by three columns a frame and holds all 16 colours in
+// every frame at least 16 pixels large.
+std::vector<uint8_t> patternFrame(int width, int height, int t) {
+  std::vector<uint8_t> indices;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) indices.push_back(static_cast<uint8_t>((x + 2 * y + 3 * t) % 16));
+  }
+  return indices;
+}
+
+// The palette colour as 0xRRGGBB.
+uint32_t paletteRgb(uint8_t index) {
+  const PaletteLevels& c = kPalette[index];
+  return uint32_t{levelTo8Bit(c.red)} << 16 | uint32_t{levelTo8Bit(c.green)} << 8 | levelTo8Bit(c.blue);
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool sameRational(AVRational a, AVRational b) { return av_cmp_q(a, b) == 0; }
+
+struct MovieCase {
+  int width, height, framesPerSecond, frames;
+};
+
+void PrintTo(const MovieCase& m, std::ostream* out) {
+  *out << m.width << " x " << m.height << ", " << m.frames << " frames at " << m.framesPerSecond;
+}
+
+class LosslessMovie : public ::testing::TestWithParam<MovieCase> {};
+
+TEST_P(LosslessMovie, DecodesToThePaletteColoursFrameByFrame) {
+  const MovieCase m = GetParam();
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path path = folder.path() / "zoom.mkv";
+  {
+    MovieFile movie(path, m.width, m.height, m.framesPerSecond);
+    for (int t = 0; t < m.frames; ++t) movie.writeFrame(patternFrame(m.width, m.height, t));
+    movie.commit();
+  }
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"zoom.mkv"});
+  const DecodedMovie movie = testing::decodeMovie(path);
+  ASSERT_EQ(movie.error, "");
+  EXPECT_EQ(movie.codec, AV_CODEC_ID_FFV1);
+  EXPECT_EQ(movie.width, m.width);
+  EXPECT_EQ(movie.height, m.height);
+  EXPECT_TRUE(sameRational(movie.frameRate, AVRational{m.framesPerSecond, 1}));
+  EXPECT_TRUE(sameRational(movie.duration, AVRational{m.frames, m.framesPerSecond}))
+      << movie.duration.num << "/" << movie.duration.den;
+  ASSERT_EQ(movie.rgbFrames.size(), static_cast<std::size_t>(m.frames)) << "decoded as " << movie.pixelFormat;
+  for (int t = 0; t < m.frames; ++t) {
+    const std::vector<uint8_t> indices = patternFrame(m.width, m.height, t);
+    const std::vector<uint32_t>& decoded = movie.rgbFrames[static_cast<std::size_t>(t)];
+    ASSERT_EQ(decoded.size(), indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      ASSERT_EQ(decoded[i], paletteRgb(indices[i])) << "frame " << t << ", pixel " << i % static_cast<std::size_t>(m.width)
+                                                    << ", " << i / static_cast<std::size_t>(m.width);
+    }
+  }
+}
+
+std::string caseName(const ::testing::TestParamInfo<MovieCase>& info) {
+  const MovieCase& m = info.param;
+  return std::to_string(m.width) + "x" + std::to_string(m.height) + "_" + std::to_string(m.frames) + "at" +
+         std::to_string(m.framesPerSecond);
+}
+
+// The smallest frame, odd sizes, frames of one slice (under 16 pixels), of 4 and of 24,
+// and more frames than one group of frames holds (a key frame every 12).
+INSTANTIATE_TEST_SUITE_P(Sizes, LosslessMovie,
+                         ::testing::Values(MovieCase{2, 2, 10, 3}, MovieCase{3, 15, 25, 2}, MovieCase{33, 17, 25, 15},
+                                           MovieCase{160, 120, 50, 3}, MovieCase{320, 240, 30, 2}),
+                         caseName);
+
+class H264Movie : public ::testing::TestWithParam<MovieCase> {};
+
+TEST_P(H264Movie, DeclaresWhatPlayersNeed) {
+  const MovieCase m = GetParam();
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path path = folder.path() / "zoom.mp4";
+  {
+    MovieFile movie(path, m.width, m.height, m.framesPerSecond);
+    for (int t = 0; t < m.frames; ++t) movie.writeFrame(patternFrame(m.width, m.height, t));
+    movie.commit();
+  }
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"zoom.mp4"});
+  const DecodedMovie movie = testing::decodeMovie(path);
+  ASSERT_EQ(movie.error, "");
+  EXPECT_EQ(movie.codec, AV_CODEC_ID_H264);
+  EXPECT_EQ(movie.pixelFormat, "yuv420p");
+  EXPECT_EQ(movie.width, m.width);
+  EXPECT_EQ(movie.height, m.height);
+  EXPECT_EQ(movie.colorspace, AVCOL_SPC_BT709);
+  EXPECT_EQ(movie.colorRange, AVCOL_RANGE_MPEG);
+  EXPECT_EQ(movie.packets, m.frames);
+  EXPECT_EQ(movie.decodedFrames, m.frames);
+  EXPECT_TRUE(sameRational(movie.frameRate, AVRational{m.framesPerSecond, 1}));
+  EXPECT_TRUE(sameRational(movie.duration, AVRational{m.frames, m.framesPerSecond}))
+      << movie.duration.num << "/" << movie.duration.den;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, H264Movie,
+                         ::testing::Values(MovieCase{96, 64, 25, 7}, MovieCase{2, 2, 1, 3}, MovieCase{640, 480, 30, 40}),
+                         caseName);
+
+TEST(MovieFormat, ByTheEnding) {
+  const struct {
+    const char* path;
+    std::optional<MovieFormat> format;
+  } cases[] = {
+      {"zoom.mp4", MovieFormat::H264Mp4}, {"a/b.c/zoom.MKV", MovieFormat::Ffv1Mkv}, {"zoom.Mp4", MovieFormat::H264Mp4},
+      {"zoom.mkv.part", std::nullopt},    {"mp4", std::nullopt},                    {".mkv", std::nullopt},
+      {"zoom.", std::nullopt},            {"zoom.avi", std::nullopt},               {"zoom.mp", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(movieFormatFor(c.path), c.format) << c.path;
+}
+
+// Refused before anything is encoded; the folder stays as it was, an older movie in it too.
+TEST(MovieFile, RefusesWhatCannotHoldAMovie) {
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path old = folder.path() / "old.mkv";
+  writeText(old, "old movie");
+  writeText(folder.path() / "plain", "a file, not a folder");
+  ASSERT_EQ(mkfifo((folder.path() / "pipe.mkv").c_str(), 0600), 0);
+  const std::vector<std::string> before = folder.names();
+  const struct {
+    fs::path path;
+    int width, height;
+  } cases[] = {
+      {folder.path() / "zoom.avi", 64, 48},        // no movie's ending
+      {"-", 64, 48},                               // standard output cannot seek back to the header
+      {folder.path() / "pipe.mkv", 64, 48},        // neither can a pipe (nor is it opened and waited on)
+      {folder.path() / "odd.mp4", 33, 48},         // yuv420p halves the chroma's width
+      {folder.path() / "odd.mp4", 64, 17},         // and height
+      {folder.path() / "thin.mkv", 1, 48},         // FFV1 decodes a line of pixels wrong
+      {folder.path() / "flat.mkv", 64, 1},
+      {folder.path() / "plain" / "zoom.mkv", 64, 48},  // the folder is a file
+      {folder.path() / "missing" / "zoom.mp4", 64, 48},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(MovieFile(c.path, c.width, c.height, 30), OutputError) << c.path;
+    EXPECT_EQ(folder.names(), before) << c.path;
+  }
+  EXPECT_EQ(contents(old), "old movie");
+}
+
+// A folder without the right to write in it, tried by a process without root's right to
+// write anyway.
+TEST(MovieFile, UnwritableFolderLeavesTheOldMovie) {
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path target = folder.path() / "zoom.mkv";
+  writeText(target, "old movie");
+  ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+    try {
+      MovieFile movie(target, 64, 48, 30);
+    } catch (const OutputError&) {
+      _exit(0);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(folder.path().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "root cannot give up its rights here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no OutputError";
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"zoom.mkv"});
+  EXPECT_EQ(contents(target), "old movie");
+}
+
+class MovieFormats : public ::testing::TestWithParam<const char*> {};
+
+// A disk that fills up while the movie is written, as a limit on the size of files does
+// it: OutputError, and nothing but the old movie is left.
+TEST_P(MovieFormats, FailedWriteLeavesTheOldMovie) {
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path target = folder.path() / (std::string("zoom.") + GetParam());
+  writeText(target, "old movie");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  // The write fails with EFBIG instead of ending the process.
+  const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::string message;
+  try {
+    MovieFile movie(target, 320, 240, 30);
+    // Frames that barely compress: an index per pixel from a linear congruential sequence.
+    std::vector<uint8_t> noise(320 * 240);
+    uint32_t state = 1;
+    for (int t = 0; t < 8; ++t) {
+      for (uint8_t& index : noise) index = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 28);
+      movie.writeFrame(noise);
+    }
+    movie.commit();
+  } catch (const OutputError& error) {
+    message = error.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_EQ(folder.names(), std::vector<std::string>{target.filename().string()});
+  EXPECT_EQ(contents(target), "old movie");
+}
+
+// Destroyed without commit, after frames were written: neither a new movie nor a
+// temporary file, and an older movie of the same name as it was.
+TEST_P(MovieFormats, WithoutCommitNothingIsLeft) {
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path old = folder.path() / (std::string("old.") + GetParam());
+  writeText(old, "old movie");
+  for (const fs::path& path : {old, folder.path() / (std::string("new.") + GetParam())}) {
+    {
+      MovieFile movie(path, 64, 48, 30);
+      for (int t = 0; t < 3; ++t) movie.writeFrame(patternFrame(64, 48, t));
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{old.filename().string()}) << path;
+  }
+  EXPECT_EQ(contents(old), "old movie");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, MovieFormats, ::testing::Values("mp4", "mkv"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace apfel
