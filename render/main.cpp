@@ -17,7 +17,7 @@
 #include "platform/ending_signals.h"
 #include "platform/services.h"
 #include "render/output_files.h"
-#include "render/frames_folder.h"
+#include "render/movie_outputs.h"
 #include "render/movie_render.h"
 #include "render/progress_bar.h"
 #include "render/recipe_pictures.h"
@@ -51,8 +51,8 @@ int run(const apfel::RenderOptions& options) {
 }
 
 // A movie through the recipe's pictures: every frame an exact picture of its window,
-// written into the frames folder in order while later frames are computed; prints the
-// window of the last frame.
+// encoded into the movie file and written into the frames folder in order while later
+// frames are computed; prints the window of the last frame.
 int runMovie(const apfel::RenderOptions& options) {
   const std::vector<apfel::View> windows = apfel::pictureWindows(options);
   std::vector<apfel::View> frames;
@@ -62,10 +62,11 @@ int runMovie(const apfel::RenderOptions& options) {
     std::fprintf(stderr, "apfel-render: %s\napfel-render --help lists the options.\n", nowhere.what());
     return apfel::kExitUsage;
   }
-  apfel::FramesFolder folder(options.framesFolder, options);
+  apfel::MovieOutputs outputs(options);
   apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {static_cast<int>(frames.size()), options.scale, true});
   const auto start = std::chrono::steady_clock::now();
-  apfel::renderMovie(options, frames, options, folder, &progress.rowsDone());
+  apfel::renderMovie(options, frames, options, outputs, &progress.rowsDone());
+  outputs.commit();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   progress.finish();
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());

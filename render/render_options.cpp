@@ -12,6 +12,7 @@
 
 #include "options/program_arguments.h"
 #include "output/atomic_file.h"
+#include "output/movie_file.h"
 #include "output/png_text.h"
 #include "platform/value_parser.h"
 #include "platform/quoted_input.h"
@@ -137,6 +138,21 @@ bool holdsFrames(const std::string& folder) {
 
 void addMovieOptions(CLI::App& app, RenderOptions& options) {
   app.add_option_function<std::string>(
+         "--movie",
+         [&options](const std::string& path) {
+           if (path.empty()) throw CLI::ValidationError("--movie", "an empty file name");
+           if (!movieFormatFor(path)) {
+             throw CLI::ValidationError("--movie", "not a movie ending in .mp4 or .mkv: " + quoteInput(path));
+           }
+           if (namesStandardOutput(path)) {
+             throw CLI::ValidationError("--movie", "a movie is written last at its start: not to standard output");
+           }
+           options.moviePath = path;
+         },
+         "Render a movie through the pictures, from the first to the last: .mp4 is H.264 (yuv420p), .mkv "
+         "lossless FFV1 with the palette's exact colours")
+      ->type_name("FILE");
+  app.add_option_function<std::string>(
          "--frames",
          [&options](const std::string& folder) {
            if (folder.empty()) throw CLI::ValidationError("--frames", "an empty folder name");
@@ -145,8 +161,8 @@ void addMovieOptions(CLI::App& app, RenderOptions& options) {
            }
            options.framesFolder = folder;
          },
-         "Render a movie through the pictures, from the first to the last, and write every frame as "
-         "DIR/frame-NNNNN.png with its recipe (created when missing)")
+         "Write every frame of the movie (also without --movie) as DIR/frame-NNNNN.png with its recipe "
+         "(created when missing)")
       ->type_name("DIR");
   app.add_option_function<std::string>(
          "--fps",
@@ -224,12 +240,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
     }
     if (options.movie()) {
       if (!options.pngPath.empty() || !options.rawPath.empty()) {
-        throw CLI::ValidationError("--frames", "a movie is written instead of the last picture's files");
+        throw CLI::ValidationError(options.moviePath.empty() ? "--frames" : "--movie",
+                                   "a movie is written instead of the last picture's files");
       }
-      if (options.zooms.empty()) throw CLI::ValidationError("--frames", "a recipe without a zoom: nothing to move through");
+      if (options.zooms.empty()) {
+        throw CLI::ValidationError(options.moviePath.empty() ? "--frames" : "--movie",
+                                   "a recipe without a zoom: nothing to move through");
+      }
     } else {
       for (const char* name : {"--fps", "--seconds", "--reverse"}) {
-        if (app.count(name) != 0) throw CLI::ValidationError(name, "goes with --frames");
+        if (app.count(name) != 0) throw CLI::ValidationError(name, "goes with --movie or --frames");
       }
     }
     // The PNG's recipe must read back.

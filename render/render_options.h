@@ -17,12 +17,13 @@ struct RenderOptions : ComputeOptions, Recipe {
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
   bool showTime = false;  // print the render time on standard error
-  // A movie through the recipe's pictures instead of its last picture: its frames as PNG
-  // files in this folder (empty: none), timed so.
+  // A movie through the recipe's pictures instead of its last picture: as a movie file
+  // (empty: none), its frames as PNG files in a folder (empty: none), or both; timed so.
+  std::string moviePath;
   std::string framesFolder;
   MovieTiming timing;
 
-  bool movie() const { return !framesFolder.empty(); }
+  bool movie() const { return !moviePath.empty() || !framesFolder.empty(); }
 };
 
 // Exit status of the tool besides kExitOk and kExitUsage: the program's fatal error, or

@@ -8,7 +8,9 @@ APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 
+# The viewer starts once every byte of the pane is recorded.
 cat >"$e2e_tmp/pane.sh" <<PANE
+while [ ! -e "$e2e_tmp/recording" ]; do sleep 0.05; done
 stty -a >"$e2e_tmp/stty.before"
 env TERM=dumb DISPLAY= "$APFEL"
 echo \$? >"$e2e_tmp/rc.part"
@@ -18,6 +20,7 @@ PANE
 start_terminal bash --noprofile --norc "$e2e_tmp/pane.sh"
 # Every byte the viewer writes to the terminal.
 tmux -S "$tmux_socket" pipe-pane -o -t e2e "cat >>'$e2e_tmp/output'"
+touch "$e2e_tmp/recording"
 wait_for_pane "Rechentiefe?"
 
 line_shown() { pane_text | grep -qxF -- "$1"; }

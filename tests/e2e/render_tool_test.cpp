@@ -30,6 +30,7 @@
 #include "platform/palette.h"
 #include "tests/support/png_chunks.h"
 #include "tests/support/png_reading.h"
+#include "tests/support/movie_reading.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x87_oracle.h"
 
@@ -947,6 +948,81 @@ TEST_F(RenderTool, FramesAreExactPicturesOfTheirWindows) {
   ASSERT_EQ(movie("r", {"--reverse"}).status, 0);
   EXPECT_TRUE(pixels(file("r") / "frame-00001.png") == readFile(file("last.raw")));
   EXPECT_TRUE(pixels(file("r") / "frame-00010.png") == readFile(file("first.raw")));
+}
+
+// The movie holds the frames: the lossless one decodes to the palette colours of every
+// frame file, the H.264 one has the frames' size, count and duration.
+TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
+  const std::vector<std::string> recipe{"--depth", "60", "--z0", "0,0", "--zoom", "100,60,419,300",
+                                        "--fps", "5", "--seconds", "2"};
+  std::vector<std::string> args = recipe;
+  args.insert(args.end(), {"--movie", file("m.mkv").string(), "--frames", file("f").string()});
+  const RunResult made = run(args);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const apfel::testing::DecodedMovie lossless = apfel::testing::decodeMovie(file("m.mkv"));
+  ASSERT_EQ(lossless.error, "");
+  EXPECT_EQ(lossless.codec, AV_CODEC_ID_FFV1);
+  ASSERT_EQ(lossless.rgbFrames.size(), 10u);
+  for (std::size_t k = 0; k < 10; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05zu.png", k + 1);
+    const std::vector<uint8_t> indices = loadPng(file("f") / name).pixels;
+    ASSERT_EQ(lossless.rgbFrames[k].size(), indices.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      const apfel::PaletteLevels& c = apfel::kPalette[indices[i]];
+      const uint32_t rgb = uint32_t{apfel::levelTo8Bit(c.red)} << 16 | uint32_t{apfel::levelTo8Bit(c.green)} << 8 |
+                           apfel::levelTo8Bit(c.blue);
+      wrong += lossless.rgbFrames[k][i] != rgb ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0u) << name;
+  }
+  args = recipe;
+  args.insert(args.end(), {"--movie", file("m.mp4").string(), "--scale", "2"});
+  ASSERT_EQ(run(args).status, 0);
+  const apfel::testing::DecodedMovie h264 = apfel::testing::decodeMovie(file("m.mp4"));
+  ASSERT_EQ(h264.error, "");
+  EXPECT_EQ(h264.codec, AV_CODEC_ID_H264);
+  EXPECT_EQ(h264.pixelFormat, "yuv420p");
+  EXPECT_EQ(h264.width, 1280);
+  EXPECT_EQ(h264.height, 960);
+  EXPECT_EQ(h264.decodedFrames, 10);
+  EXPECT_EQ(av_cmp_q(h264.duration, AVRational{2, 1}), 0) << h264.duration.num << "/" << h264.duration.den;
+  // Another ending, or standard output: a bad argument, nothing written.
+  for (const char* bad : {"m.avi", "-"}) {
+    args = recipe;
+    args.insert(args.end(), {"--movie", std::string(bad) == "-" ? "-" : file(bad).string()});
+    EXPECT_EQ(run(args).status, 2) << bad;
+  }
+  EXPECT_FALSE(fs::exists(file("m.avi")));
+}
+
+// An ending signal during a movie leaves no movie, no frame being written and no
+// temporary file; the frames written before stay, each complete.
+TEST_F(RenderTool, SignalsDuringAMovieLeaveNoPartialFiles) {
+  const std::vector<std::string> slow{"--depth", "3000", "--z0", "0,0", "--zoom", "233,223,237,226", "--scale", "4",
+                                      "--threads", "1", "--kernel", "scalar", "--fps", "30", "--seconds", "30",
+                                      "--movie", file("m.mp4").string(), "--frames", file("f").string()};
+  const auto temporary = [this] {
+    for (const std::string& name : folder_.names()) {
+      if (name.starts_with(".m.mp4.")) return true;
+    }
+    return false;
+  };
+  const pid_t pid = start(slow);
+  for (int i = 0; i < 60000 && !temporary(); ++i) usleep(1000);  // waits, decides nothing
+  ASSERT_TRUE(temporary());
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid).signal, SIGTERM);
+  EXPECT_FALSE(temporary());
+  EXPECT_FALSE(fs::exists(file("m.mp4")));
+  if (fs::exists(file("f"))) {
+    for (const auto& entry : fs::directory_iterator(file("f"))) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.starts_with("frame-") && name.ends_with(".png")) << name;
+      EXPECT_EQ(loadPng(entry.path()).width, 2560u) << name;
+    }
+  }
 }
 
 TEST_F(RenderTool, MovieErrorsAreFoundBeforeAnythingIsComputed) {

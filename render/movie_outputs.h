@@ -1,0 +1,31 @@
+// Where a zoom movie's frames go: the movie file, the frames folder, or both.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "output/movie_file.h"
+#include "render/frames_folder.h"
+#include "render/movie_render.h"
+#include "render/render_options.h"
+
+namespace apfel {
+
+class MovieOutputs final : public FrameSink {
+ public:
+  // Opens the movie file (its temporary file) and creates the frames folder, as options
+  // name them, for frames of the recipe's scale. Throws OutputError.
+  explicit MovieOutputs(const RenderOptions& options);
+
+  // The frame into the movie and as a file of the folder. Throws OutputError.
+  void frame(int index, const View& view, std::span<const uint8_t> pixels) override;
+  // Completes the movie and puts it at its path. Throws OutputError. Without it no movie
+  // appears; frames written to the folder stay, each complete.
+  void commit();
+
+ private:
+  std::unique_ptr<MovieFile> movie_;
+  std::optional<FramesFolder> folder_;
+};
+
+}  // namespace apfel
