@@ -101,10 +101,11 @@ std::string caseName(const ::testing::TestParamInfo<MovieCase>& info) {
 }
 
 // The smallest frame, odd sizes, frames of one slice (under 16 pixels), of 4 and of 24,
-// and more frames than one group of frames holds (a key frame every 12).
+// and more frames than one group of frames holds (a key frame every 12). Rates that are
+// whole milliseconds a frame: the container counts time in them.
 INSTANTIATE_TEST_SUITE_P(Sizes, LosslessMovie,
                          ::testing::Values(MovieCase{2, 2, 10, 3}, MovieCase{3, 15, 25, 2}, MovieCase{33, 17, 25, 15},
-                                           MovieCase{160, 120, 50, 3}, MovieCase{320, 240, 30, 2}),
+                                           MovieCase{160, 120, 50, 3}, MovieCase{320, 240, 25, 2}),
                          caseName);
 
 class H264Movie : public ::testing::TestWithParam<MovieCase> {};
