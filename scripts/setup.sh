@@ -72,7 +72,8 @@ add_architecture() {
 # architectures at one revision: apt brings this machine's to the archive's if needed).
 if [[ -n "$cross_package" ]]; then
   runtime=()
-  for p in libc6 libstdc++6 libgcc-s1 libhwy1 libpng16-16 libsdl2-2.0-0 libx11-6; do
+  for p in libc6 libstdc++6 libgcc-s1 libhwy1 libpng16-16 libsdl2-2.0-0 libx11-6 libavformat59 libavcodec59 \
+    libavutil57; do
     status=$(dpkg-query -W -f='${Status}' "$p:$cross_arch" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || runtime+=("$p:$cross_arch")
   done
