@@ -1,8 +1,15 @@
-// apfel-bench-movie: how fast MovieFile encodes frames of 1280 x 960 (and 1920 x 1440),
-// for both formats. One iteration is a whole movie of 60 frames, committed: the frames the
-// encoder holds at the end count too. "fps" is frames per second of wall time, "cores" the
-// processor time of the whole process (the encoder's threads) per second of wall time,
-// "peakMB" the most memory the process has held so far (run one case alone to see its own).
+// apfel-bench-movie: how fast movies are made.
+// - encodeMovie: MovieFile alone encodes frames of 1280 x 960 (and 1920 x 1440), for both
+//   formats. One iteration is a whole movie of 60 frames, committed: the frames the
+//   encoder holds at the end count too.
+// - deepMovie: the whole movie of apfel-render, frames computed on every core and encoded
+//   in order: depth 3000, a zoom into the border and one more, 1280 x 960, 30 fps, 4 s
+//   (120 frames); without a movie file (the frames computed alone), and into .mp4 and .mkv.
+//   "encoding" is the share of the wall time in which the frames' thread was in the
+//   encoder; the frames wait for it only when that nears 1.
+// "fps" is frames per second of wall time, "cores" the processor time of the whole process
+// per second of wall time, "peakMB" the most memory the process has held so far (run one
+// case alone with --benchmark_filter to see its own).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -11,10 +18,16 @@
 #include <complex>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fractal/kernel_registry.h"
+#include "options/compute_options.h"
 #include "output/movie_file.h"
+#include "render/movie_render.h"
+#include "render/recipe_pictures.h"
+#include "render/zoom_path.h"
 
 namespace apfel {
 namespace {
@@ -45,12 +58,17 @@ std::vector<std::vector<uint8_t>> zoomFrames(int width, int height) {
   return frames;
 }
 
-
 double processSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double peakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1e3;
 }
 
 void encodeMovie(benchmark::State& state, const char* ending) {
@@ -79,9 +97,63 @@ void encodeMovie(benchmark::State& state, const char* ending) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFramesPerMovie / wall);
   state.counters["cores"] = benchmark::Counter(cpu / wall);
   state.counters["MB"] = benchmark::Counter(static_cast<double>(fs::file_size(path)) / 1e6);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peakMB"] = benchmark::Counter(static_cast<double>(usage.ru_maxrss) / 1e3);
+  state.counters["peakMB"] = benchmark::Counter(peakMegabytes());
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
+}
+
+// The frames into the movie file, if there is one, timing the encoder's part.
+class TimedMovie final : public FrameSink {
+ public:
+  explicit TimedMovie(MovieFile* movie) : movie_(movie) {}
+  void frame(int, const View&, std::span<const uint8_t> pixels) override {
+    if (movie_ == nullptr) return;
+    const auto start = std::chrono::steady_clock::now();
+    movie_->writeFrame(pixels);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  void commit() {
+    if (movie_ == nullptr) return;
+    const auto start = std::chrono::steady_clock::now();
+    movie_->commit();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  double seconds = 0;
+
+ private:
+  MovieFile* movie_;
+};
+
+void deepMovie(benchmark::State& state, const char* ending) {
+  Recipe recipe;
+  recipe.depth = 3000;
+  recipe.scale = 2;
+  recipe.zooms = {{233, 223, 237, 226}, {300, 220, 340, 250}};
+  const std::vector<View> frames = movieFrames(pictureWindows(recipe), {30, 4.0, false});
+  const ComputeOptions compute{findKernel("auto"), defaultThreadCount()};
+  std::string pattern = (fs::temp_directory_path() / "apfel-bench-movie-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const fs::path path = fs::path(pattern) / (std::string("zoom.") + ending);
+  double cpu = 0, wall = 0, encoding = 0;
+  for (auto _ : state) {
+    const double cpuStart = processSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::optional<MovieFile> movie;
+    if (*ending != 0) movie.emplace(path, kScreenWidth * recipe.scale, kScreenHeight * recipe.scale, 30);
+    TimedMovie sink(movie ? &*movie : nullptr);
+    renderMovie(recipe, frames, compute, sink);
+    sink.commit();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    cpu += processSeconds() - cpuStart;
+    encoding += sink.seconds;
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations() * frames.size()) / wall);
+  state.counters["cores"] = benchmark::Counter(cpu / wall);
+  state.counters["encoding"] = benchmark::Counter(encoding / wall);
+  state.counters["peakMB"] = benchmark::Counter(peakMegabytes());
   std::error_code ignored;
   fs::remove_all(pattern, ignored);
 }
@@ -90,6 +162,9 @@ BENCHMARK_CAPTURE(encodeMovie, h264_mp4, "mp4")
     ->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(encodeMovie, ffv1_mkv, "mkv")
     ->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(deepMovie, frames_only, "")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(deepMovie, h264_mp4, "mp4")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(deepMovie, ffv1_mkv, "mkv")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace apfel

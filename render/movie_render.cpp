@@ -12,90 +12,101 @@ namespace apfel {
 
 namespace {
 
-// What the frames in flight may hold: their palette indices, a byte a pixel.
-constexpr std::size_t kFrameBytes = std::size_t{400} << 20;
+// What the frames in flight may hold, a byte a pixel: enough for the threads to run a
+// frame or two per thread ahead of a sink that is slow for a moment.
+constexpr std::size_t kFrameBytes = std::size_t{256} << 20;
 
 // One frame in flight: its picture and its palette indices.
 struct FrameSlot {
   Picture picture;
-  std::vector<int16_t> counts;  // one batch of rows
   std::vector<uint8_t> pixels;
 };
 
-// The rows of one frame, on the thread that computes the frame: each batch computed with
-// the kernel and coloured into the frame's pixels.
-class FrameRows final : public WorkerThreads::RangeWork {
- public:
-  FrameRows(FrameSlot& slot, Kernel kernel) : slot_(slot), kernel_(kernel) {}
-
-  int compute(int first, int end) override {
-    const int completed = computeRows(slot_.picture, kernel_, first, end, slot_.counts);
-    const auto width = static_cast<std::size_t>(slot_.picture.columns());
-    uint8_t* out = slot_.pixels.data() + static_cast<std::size_t>(first) * width;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(completed) * width; ++i) {
-      out[i] = static_cast<uint8_t>(pixelColour(slot_.counts[i], slot_.picture.depth));
-    }
-    return completed;
-  }
-
-  void consume(int) override {}
-
- private:
-  FrameSlot& slot_;
-  const Kernel kernel_;
-};
-
-// The frames of the movie: each one computed whole by one thread into slot
-// frame % slots, and handed to the sink in order.
+// The movie as one range of row batches, frame after frame: item f * batches + b is batch
+// b of frame f. Every thread takes the next batch, so all of them work on the earliest
+// frames and the last frame is shared as every picture's rows are. Frame f lives in slot
+// f % slots; the window lets no thread take a batch of frame f + slots before frame f has
+// been handed over, and the sink's thread prepares that frame's picture as it gives the
+// slot up.
 class MovieFrames final : public WorkerThreads::RangeWork {
  public:
-  MovieFrames(const Recipe& recipe, std::span<const View> windows, Kernel kernel, int slots, FrameSink& sink,
-              std::atomic<int>* framesDone)
+  MovieFrames(const Recipe& recipe, std::span<const View> windows, Kernel kernel, int slots, int threads,
+              FrameSink& sink, std::atomic<int>* framesDone)
       : recipe_(recipe), windows_(windows), kernel_(kernel), slots_(static_cast<std::size_t>(slots)), sink_(sink),
-        framesDone_(framesDone) {}
+        framesDone_(framesDone) {
+    const int inFlight = std::min(slots, frames());
+    for (int frame = 0; frame < inFlight; ++frame) prepare(frame);
+    const Picture& picture = slots_.front().picture;
+    batch_ = batchRows(picture.columns(), threads, picture.rows);
+    batches_ = (picture.rows + batch_ - 1) / batch_;
+  }
 
-  int compute(int frame, int) override {
-    FrameSlot& slot = slots_[static_cast<std::size_t>(frame) % slots_.size()];
-    preparePicture(slot.picture, windows_[static_cast<std::size_t>(frame)], recipe_.z0, recipe_.depth, recipe_.scale);
-    const int rows = slot.picture.rows;
-    const int batch = batchRows(slot.picture.columns(), 1, rows);
-    slot.counts.resize(static_cast<std::size_t>(batch) * static_cast<std::size_t>(slot.picture.columns()));
-    slot.pixels.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(slot.picture.columns()));
-    // The rows on this thread alone: a run without threads of its own.
-    WorkerThreads here(0);
-    FrameRows frameRows(slot, kernel_);
-    here.run({rows, batch, batch}, frameRows);
+  WorkerThreads::Range range() const {
+    return {frames() * batches_, 1, (static_cast<int>(slots_.size()) - 1) * batches_ + 1};
+  }
+
+  int compute(int item, int) override {
+    FrameSlot& slot = slotOf(item / batches_);
+    const Picture& picture = slot.picture;
+    const auto width = static_cast<std::size_t>(picture.columns());
+    const int end = std::min((item % batches_ + 1) * batch_, picture.rows);
+    // Escape counts of the batch, kept by each thread from batch to batch.
+    thread_local std::vector<int16_t> counts;
+    counts.resize(static_cast<std::size_t>(batch_) * width);
+    for (int row = item % batches_ * batch_; row < end;) {
+      const int completed = computeRows(picture, kernel_, row, end, counts);
+      uint8_t* out = slot.pixels.data() + static_cast<std::size_t>(row) * width;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(completed) * width; ++i) {
+        out[i] = static_cast<uint8_t>(pixelColour(counts[i], picture.depth));
+      }
+      row += completed;
+    }
     return 1;
   }
 
-  void consume(int frame) override {
-    const FrameSlot& slot = slots_[static_cast<std::size_t>(frame) % slots_.size()];
+  void consume(int item) override {
+    if (item % batches_ != batches_ - 1) return;
+    const int frame = item / batches_;
+    const FrameSlot& slot = slotOf(frame);
     sink_.frame(frame, slot.picture.view, slot.pixels);
     if (framesDone_ != nullptr) framesDone_->fetch_add(1, std::memory_order_relaxed);
+    if (const int next = frame + static_cast<int>(slots_.size()); next < frames()) prepare(next);
   }
 
  private:
+  int frames() const { return static_cast<int>(windows_.size()); }
+  FrameSlot& slotOf(int frame) { return slots_[static_cast<std::size_t>(frame) % slots_.size()]; }
+
+  void prepare(int frame) {
+    FrameSlot& slot = slotOf(frame);
+    preparePicture(slot.picture, windows_[static_cast<std::size_t>(frame)], recipe_.z0, recipe_.depth, recipe_.scale);
+    slot.pixels.resize(static_cast<std::size_t>(slot.picture.rows) * static_cast<std::size_t>(slot.picture.columns()));
+  }
+
   const Recipe& recipe_;
   const std::span<const View> windows_;
   const Kernel kernel_;
   std::vector<FrameSlot> slots_;
   FrameSink& sink_;
   std::atomic<int>* const framesDone_;
+  int batch_ = 1;    // rows a batch, the last batch of a frame may have fewer
+  int batches_ = 1;  // a frame
 };
 
 }  // namespace
 
 void renderMovie(const Recipe& recipe, std::span<const View> windows, const ComputeOptions& compute,
                  FrameSink& sink, std::atomic<int>* framesDone) {
+  if (windows.empty()) return;
   const int threads = std::max(compute.threads, 1);
   const std::size_t frameBytes =
       std::size_t{kScreenWidth} * kScreenHeight * static_cast<std::size_t>(recipe.scale * recipe.scale);
-  // A frame for every thread and two more, so that none waits for the sink, as far as
-  // the bound on their bytes allows.
-  const int slots = static_cast<int>(std::clamp<std::size_t>(kFrameBytes / frameBytes, 2, threads + 2));
-  MovieFrames frames(recipe, windows, compute.kernel->kernel, slots, sink, framesDone);
-  WorkerThreads workers(std::min(threads, slots));
-  workers.run({static_cast<int>(windows.size()), 1, slots}, frames);
+  // Two frames a thread, as far as the bound on their bytes allows, and always one more
+  // than the sink holds.
+  const int slots = static_cast<int>(std::clamp<std::size_t>(kFrameBytes / frameBytes, 2, 2 * threads + 1));
+  MovieFrames frames(recipe, windows, compute.kernel->kernel, slots, threads, sink, framesDone);
+  WorkerThreads workers(threads);
+  workers.run(frames.range(), frames);
 }
 
 }  // namespace apfel

@@ -24,13 +24,13 @@ class FrameSink {
 };
 
 // Computes every frame window as an ordinary picture of the recipe's depth and z0 at its
-// scale (the same pixels as apfel-render --window of that window), each frame's rows on one
-// thread in batches, several frames at once on compute.threads threads, and hands the
-// frames to the sink in order while later frames are computed. At most a few frames, and
-// about 400 MiB of them, are held at a time. framesDone, if given, goes up by one as each
-// frame has been handed over. The first frame that fails (FatalError "Overflow") stops the
-// threads, and its error is thrown once the frames before it are handed over; an
-// exception of the sink stops them too.
+// scale (the same pixels as apfel-render --window of that window) on compute.threads
+// threads, and hands the frames to the sink in order while later frames are computed. The
+// threads share each frame's rows in batches and go on to the next frames while the sink
+// is busy, as far as a few frames a thread (and at most 256 MiB of them) ahead. framesDone,
+// if given, goes up by one as each frame has been handed over. The first frame that fails
+// (FatalError "Overflow") stops the threads, and its error is thrown once the frames
+// before it are handed over; an exception of the sink stops them too.
 void renderMovie(const Recipe& recipe, std::span<const View> windows, const ComputeOptions& compute,
                  FrameSink& sink, std::atomic<int>* framesDone = nullptr);
 
