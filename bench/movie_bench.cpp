@@ -5,8 +5,9 @@
 // - deepMovie: the whole movie of apfel-render, frames computed on every core and encoded
 //   in order: depth 3000, a zoom into the border and one more, 1280 x 960, 30 fps, 4 s
 //   (120 frames); without a movie file (the frames computed alone), and into .mp4 and .mkv.
-//   "encoding" is the share of the wall time in which the frames' thread was in the
-//   encoder; the frames wait for it only when that nears 1.
+//   "encoding" is the share of the wall time in which the movie's thread converted and
+//   encoded frames (the frames wait for it only when that nears 1), "finish" the seconds
+//   from the last frame handed over to the movie complete: the encoder's last frames.
 // "fps" is frames per second of wall time, "cores" the processor time of the whole process
 // per second of wall time, "peakMB" the most memory the process has held so far (run one
 // case alone with --benchmark_filter to see its own).
@@ -102,23 +103,13 @@ void encodeMovie(benchmark::State& state, const char* ending) {
   fs::remove_all(pattern, ignored);
 }
 
-// The frames into the movie file, if there is one, timing the encoder's part.
-class TimedMovie final : public FrameSink {
+// The frames into the movie file, if there is one.
+class MovieSink final : public FrameSink {
  public:
-  explicit TimedMovie(MovieFile* movie) : movie_(movie) {}
+  explicit MovieSink(MovieFile* movie) : movie_(movie) {}
   void frame(int, const View&, std::span<const uint8_t> pixels) override {
-    if (movie_ == nullptr) return;
-    const auto start = std::chrono::steady_clock::now();
-    movie_->writeFrame(pixels);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (movie_ != nullptr) movie_->writeFrame(pixels);
   }
-  void commit() {
-    if (movie_ == nullptr) return;
-    const auto start = std::chrono::steady_clock::now();
-    movie_->commit();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  double seconds = 0;
 
  private:
   MovieFile* movie_;
@@ -137,22 +128,26 @@ void deepMovie(benchmark::State& state, const char* ending) {
     return;
   }
   const fs::path path = fs::path(pattern) / (std::string("zoom.") + ending);
-  double cpu = 0, wall = 0, encoding = 0;
+  double cpu = 0, wall = 0, encoding = 0, finishing = 0;
   for (auto _ : state) {
     const double cpuStart = processSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     std::optional<MovieFile> movie;
     if (*ending != 0) movie.emplace(path, kScreenWidth * recipe.scale, kScreenHeight * recipe.scale, 30);
-    TimedMovie sink(movie ? &*movie : nullptr);
+    MovieSink sink(movie ? &*movie : nullptr);
     renderMovie(recipe, frames, compute, sink);
-    sink.commit();
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const auto lastFrame = std::chrono::steady_clock::now();
+    if (movie) movie->commit();
+    const auto end = std::chrono::steady_clock::now();
+    wall += std::chrono::duration<double>(end - wallStart).count();
     cpu += processSeconds() - cpuStart;
-    encoding += sink.seconds;
+    encoding += movie ? movie->encodingSeconds() : 0;
+    finishing += std::chrono::duration<double>(end - lastFrame).count();
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations() * frames.size()) / wall);
   state.counters["cores"] = benchmark::Counter(cpu / wall);
   state.counters["encoding"] = benchmark::Counter(encoding / wall);
+  state.counters["finish"] = benchmark::Counter(finishing / static_cast<double>(state.iterations()));
   state.counters["peakMB"] = benchmark::Counter(peakMegabytes());
   std::error_code ignored;
   fs::remove_all(pattern, ignored);

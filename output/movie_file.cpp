@@ -5,10 +5,15 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,6 +40,10 @@ namespace {
 
 // The file's bytes go through this many at a time.
 constexpr int kBufferBytes = 1 << 16;
+
+// Frames handed over that wait for the encoding thread: one to take while the encoder
+// works on the frame before, and one that rides out a frame slow to encode.
+constexpr std::size_t kWaitingFrames = 2;
 
 struct CodecDeleter {
   void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
@@ -85,7 +94,22 @@ struct MovieFile::Encoder {
   AVStream* stream = nullptr;  // owned by the muxer
   MovieFormat format;
 
+  // The frames handed over and not yet taken by the encoding thread, and what it reports.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::vector<uint8_t>> waiting;  // kWaitingFrames buffers, used as a ring
+  int firstWaiting = 0, waitingCount = 0;
+  bool encoding = false;       // the thread is converting or encoding a frame
+  bool stopping = false;       // the thread takes no further frame
+  std::exception_ptr failure;  // of the thread, thrown by the next writeFrame or commit
+  double busySeconds = 0;
+  // Started last and stopped first: the thread uses everything above.
+  std::jthread thread;
+
   Encoder(const std::filesystem::path& path, int w, int h, MovieFormat f) : file(path), width(w), height(h), format(f) {}
+  ~Encoder() { stopThread(); }
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
 
   [[noreturn]] void fail(int error) const {
     if (writeError != 0) file.fail(writeError);
@@ -122,6 +146,14 @@ struct MovieFile::Encoder {
   void openMuxer(int framesPerSecond);
   // Hands a frame (nullptr: the end) to the encoder and writes every packet it gives back.
   void encode(const AVFrame* next);
+  // The frame's colours into the encoder's frame, as the next frame in time.
+  void fillFrame(std::span<const uint8_t> indices);
+  // The encoding thread: takes the frames in order until stopped or failed.
+  void encodeWaiting();
+  // Waits until the thread has encoded every frame handed over, then stops it. Throws its
+  // failure.
+  void finishThread();
+  void stopThread() noexcept;
 };
 
 void MovieFile::Encoder::openCodec(int framesPerSecond) {
@@ -147,18 +179,20 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
     // Each chroma sample is the mean of a 2 x 2 block (see fillYuv420).
     codec->chroma_sample_location = AVCHROMA_LOC_CENTER;
     // Sliced threads: all threads work on one frame, so the pictures and look-ahead of a
-    // frame thread are not held once per thread. Frame threads (one and a half per core)
-    // encode about twice as fast but held 550 MB at 1280 x 960 (apfel-bench-movie); eight
-    // sliced threads encode 1280 x 960 at over 40 frames per second, faster than deep
-    // frames are computed, in under 200 MB, and leave the other cores to the frames.
+    // frame thread are not held once per thread (frame threads encode faster but held
+    // 550 MB at 1280 x 960). Sixteen slices on every machine, so that a movie is the same
+    // file everywhere: 1280 x 960 encodes at about 55 frames per second on 15 cores,
+    // faster than deep frames are computed, and the last frames held are encoded quickly
+    // when the frames are done; against eight slices the file is 1 % larger.
     codec->thread_type = FF_THREAD_SLICE;
-    codec->thread_count = 8;
+    codec->thread_count = 16;
     // "fast" with quality 18 (small losses, at sharp edges only): a third faster
     // than "medium" for an eighth more bytes, a quarter of the lossless movie's size; a
-    // look-ahead of 20 frames instead of 30 holds fewer frames.
+    // look-ahead of 10 frames instead of 30 holds fewer frames and makes the same file
+    // within 0.1 %.
     check(av_opt_set(codec->priv_data, "preset", "fast", 0));
     check(av_opt_set(codec->priv_data, "crf", "18", 0));
-    check(av_opt_set(codec->priv_data, "x264-params", "rc-lookahead=20", 0));
+    check(av_opt_set(codec->priv_data, "x264-params", "rc-lookahead=10", 0));
   } else {
     codec->pix_fmt = AV_PIX_FMT_0RGB32;
     // Version 3 codes a frame in slices, one thread each, and checks each by a CRC. 24
@@ -240,30 +274,108 @@ MovieFile::MovieFile(const std::filesystem::path& path, int width, int height, i
   e.frame->width = width;
   e.frame->height = height;
   e.check(av_frame_get_buffer(e.frame.get(), 0));
+  e.waiting.resize(kWaitingFrames);
+  e.thread = std::jthread([&e] { e.encodeWaiting(); });
 }
 
 MovieFile::~MovieFile() = default;
+
+void MovieFile::Encoder::fillFrame(std::span<const uint8_t> indices) {
+  // The encoder may still hold the last frame's buffers.
+  check(av_frame_make_writable(frame.get()));
+  AVFrame& f = *frame;
+  if (format == MovieFormat::H264Mp4) {
+    fillYuv420(indices, width, height,
+               YuvPlanes{{f.data[0], f.linesize[0]}, {f.data[1], f.linesize[1]}, {f.data[2], f.linesize[2]}});
+  } else {
+    fillPacked(indices, width, height, PackedPlane{f.data[0], f.linesize[0]});
+  }
+  f.pts = frames++;
+}
+
+void MovieFile::Encoder::encodeWaiting() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    changed.wait(lock, [&] { return stopping || waitingCount > 0; });
+    if (stopping) return;
+    const std::vector<uint8_t>& indices = waiting[static_cast<std::size_t>(firstWaiting)];
+    encoding = true;
+    lock.unlock();
+    const auto start = std::chrono::steady_clock::now();
+    std::exception_ptr error;
+    try {
+      fillFrame(indices);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    // The buffer is free again once its colours are in the encoder's frame.
+    firstWaiting = (firstWaiting + 1) % static_cast<int>(waiting.size());
+    --waitingCount;
+    changed.notify_all();
+    if (!error) {
+      lock.unlock();
+      try {
+        encode(frame.get());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+    }
+    busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (error) {
+      failure = error;
+      stopping = true;
+    }
+    encoding = false;
+    changed.notify_all();
+  }
+}
+
+void MovieFile::Encoder::finishThread() {
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return stopping || (waitingCount == 0 && !encoding); });
+  }
+  stopThread();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void MovieFile::Encoder::stopThread() noexcept {
+  {
+    const std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  changed.notify_all();
+  if (thread.joinable()) thread.join();
+}
 
 void MovieFile::writeFrame(std::span<const uint8_t> indices) {
   Encoder& e = *encoder_;
   if (indices.size() != static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height)) {
     throw std::invalid_argument("MovieFile::writeFrame: not width x height indices");
   }
-  // The encoder may still hold the last frame's buffers.
-  e.check(av_frame_make_writable(e.frame.get()));
-  AVFrame& f = *e.frame;
-  if (e.format == MovieFormat::H264Mp4) {
-    fillYuv420(indices, e.width, e.height,
-               YuvPlanes{{f.data[0], f.linesize[0]}, {f.data[1], f.linesize[1]}, {f.data[2], f.linesize[2]}});
-  } else {
-    fillPacked(indices, e.width, e.height, PackedPlane{f.data[0], f.linesize[0]});
-  }
-  f.pts = e.frames++;
-  e.encode(&f);
+  std::unique_lock lock(e.mutex);
+  // Room for the frame: the thread converts a frame before it encodes it, so this waits
+  // only while it encodes one and holds the others.
+  e.changed.wait(lock, [&] { return e.stopping || e.waitingCount < static_cast<int>(e.waiting.size()); });
+  if (e.failure) std::rethrow_exception(e.failure);
+  if (e.stopping) throw std::logic_error("MovieFile::writeFrame after commit");
+  const std::size_t at = static_cast<std::size_t>(e.firstWaiting + e.waitingCount) % e.waiting.size();
+  e.waiting[at].assign(indices.begin(), indices.end());
+  ++e.waitingCount;
+  lock.unlock();
+  e.changed.notify_all();
+}
+
+double MovieFile::encodingSeconds() const {
+  const std::lock_guard lock(encoder_->mutex);
+  return encoder_->busySeconds;
 }
 
 void MovieFile::commit() {
   Encoder& e = *encoder_;
+  e.finishThread();
   e.encode(nullptr);
   e.check(av_write_trailer(e.muxer.get()));
   avio_flush(e.io.get());

@@ -14,7 +14,7 @@ namespace {
 
 // What the frames in flight may hold, a byte a pixel: enough for the threads to run a
 // frame or two per thread ahead of a sink that is slow for a moment.
-constexpr std::size_t kFrameBytes = std::size_t{256} << 20;
+constexpr std::size_t kFrameBytes = std::size_t{128} << 20;
 
 // One frame in flight: its picture and its palette indices.
 struct FrameSlot {

@@ -267,7 +267,7 @@ TEST_P(MovieFormats, WithoutCommitNothingIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, MovieFormats, ::testing::Values("mp4", "mkv"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& ending) { return std::string(ending.param); });
 
 }  // namespace
 }  // namespace apfel
