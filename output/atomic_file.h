@@ -36,7 +36,7 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Where the contents go; valid until commit.
+  // Where the contents go; valid until commit. A temporary file may be read back too.
   std::FILE* stream() { return stream_; }
   const std::filesystem::path& target() const { return target_; }
 

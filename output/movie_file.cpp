@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -142,6 +143,17 @@ struct MovieFile::Encoder {
     return AVERROR(writeError);
   }
 
+  // The muxer of an .mp4 reads back what it has written when it moves the index in front
+  // of the frames: a reader of the same file, at a position of its own.
+  struct ReadBack {
+    Encoder* encoder;
+    int64_t position = 0;
+  };
+  static int openReadBack(AVFormatContext* muxer, AVIOContext** pb, const char*, int flags, AVDictionary**);
+  static int closeReadBack(AVFormatContext*, AVIOContext* pb);
+  static int readBack(void* opaque, uint8_t* data, int size);
+  static int64_t seekBack(void* opaque, int64_t offset, int whence);
+
   void openCodec(int framesPerSecond);
   void openMuxer(int framesPerSecond);
   // Hands a frame (nullptr: the end) to the encoder and writes every packet it gives back.
@@ -155,6 +167,56 @@ struct MovieFile::Encoder {
   void finishThread();
   void stopThread() noexcept;
 };
+
+int MovieFile::Encoder::openReadBack(AVFormatContext* muxer, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+  if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EINVAL);  // the one file is written through io
+  auto* reader = new (std::nothrow) ReadBack{static_cast<Encoder*>(muxer->opaque)};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+  *pb = reader != nullptr && buffer != nullptr
+            ? avio_alloc_context(buffer, kBufferBytes, 0, reader, &Encoder::readBack, nullptr, &Encoder::seekBack)
+            : nullptr;
+  if (*pb == nullptr) {
+    av_free(buffer);
+    delete reader;
+    return AVERROR(ENOMEM);
+  }
+  return 0;
+}
+
+int MovieFile::Encoder::closeReadBack(AVFormatContext*, AVIOContext* pb) {
+  delete static_cast<ReadBack*>(pb->opaque);
+  IoDeleter()(pb);
+  return 0;
+}
+
+int MovieFile::Encoder::readBack(void* opaque, uint8_t* data, int size) {
+  auto& reader = *static_cast<ReadBack*>(opaque);
+  Encoder& self = *reader.encoder;
+  // What the muxer has written so far, on the file before it is read.
+  if (std::fflush(self.file.stream()) != 0) return self.failedWrite();
+  const ssize_t got = pread(fileno(self.file.stream()), data, static_cast<std::size_t>(size), reader.position);
+  if (got < 0) return self.failedWrite();
+  if (got == 0) return AVERROR_EOF;
+  reader.position += got;
+  return static_cast<int>(got);
+}
+
+int64_t MovieFile::Encoder::seekBack(void* opaque, int64_t offset, int whence) {
+  auto& reader = *static_cast<ReadBack*>(opaque);
+  Encoder& self = *reader.encoder;
+  struct stat status {};
+  if (std::fflush(self.file.stream()) != 0 || fstat(fileno(self.file.stream()), &status) != 0) {
+    return self.failedWrite();
+  }
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return status.st_size;
+    case SEEK_SET: reader.position = offset; break;
+    case SEEK_CUR: reader.position += offset; break;
+    case SEEK_END: reader.position = status.st_size + offset; break;
+    default: return AVERROR(EINVAL);
+  }
+  return reader.position;
+}
 
 void MovieFile::Encoder::openCodec(int framesPerSecond) {
   const bool h264 = format == MovieFormat::H264Mp4;
@@ -170,6 +232,7 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
   codec->time_base = AVRational{1, framesPerSecond};
   codec->framerate = AVRational{framesPerSecond, 1};
   codec->sample_aspect_ratio = AVRational{1, 1};
+  codec->flags |= AV_CODEC_FLAG_BITEXACT;
   if (h264) {
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
     codec->color_range = AVCOL_RANGE_MPEG;
@@ -180,10 +243,11 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
     codec->chroma_sample_location = AVCHROMA_LOC_CENTER;
     // Sliced threads: all threads work on one frame, so the pictures and look-ahead of a
     // frame thread are not held once per thread (frame threads encode faster but held
-    // 550 MB at 1280 x 960). Sixteen slices on every machine, so that a movie is the same
-    // file everywhere: 1280 x 960 encodes at about 55 frames per second on 15 cores,
+    // 550 MB at 1280 x 960). Sixteen threads on every machine (the encoder takes fewer
+    // for frames of few rows: seven at 480), so that the file does not depend on the
+    // number of cores: 1280 x 960 encodes at about 55 frames per second on 15 cores,
     // faster than deep frames are computed, and the last frames held are encoded quickly
-    // when the frames are done; against eight slices the file is 1 % larger.
+    // when the frames are done; against eight threads the file is 1 % larger.
     codec->thread_type = FF_THREAD_SLICE;
     codec->thread_count = 16;
     // "fast" with quality 18 (small losses, at sharp edges only): a third faster
@@ -223,6 +287,16 @@ void MovieFile::Encoder::openMuxer(int framesPerSecond) {
   }
   muxer->pb = io.get();
   muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+  struct stat status {};
+  if (format == MovieFormat::H264Mp4 && fstat(fileno(file.stream()), &status) == 0 && S_ISREG(status.st_mode)) {
+    // The index in front of the frames, so that a browser plays the movie while it is
+    // still loading: the muxer moves the frames back once they are written. (Not in a
+    // device written directly, which may not give back what was written.)
+    muxer->opaque = this;
+    muxer->io_open = &Encoder::openReadBack;
+    muxer->io_close2 = &Encoder::closeReadBack;
+    check(av_opt_set(muxer->priv_data, "movflags", "+faststart", 0));
+  }
   check(avformat_write_header(muxer.get(), nullptr));
 }
 
@@ -265,6 +339,10 @@ MovieFile::MovieFile(const std::filesystem::path& path, int width, int height, i
   AVFormatContext* muxer = nullptr;
   e.check(avformat_alloc_output_context2(&muxer, nullptr, *format == MovieFormat::H264Mp4 ? "mp4" : "matroska", nullptr));
   e.muxer.reset(muxer);
+  // No random identifier and no library versions in the file: the same frames make the
+  // same movie file again (for .mkv on every processor; the H.264 encoder's choices
+  // differ a little from processor to processor).
+  muxer->flags |= AVFMT_FLAG_BITEXACT;
   e.openCodec(framesPerSecond);
   e.openMuxer(framesPerSecond);
   e.packet.reset(av_packet_alloc());

@@ -2,7 +2,8 @@
 # The same files on another processor: apfel-render of a build for it, run under the
 # emulator, and apfel-render of the build machine print the same window and write byte
 # for byte the same PNG (recipe chunks included) and raw files for each recipe; the
-# recipe in a PNG of either one renders the same file on the other (--from).
+# recipe in a PNG of either one renders the same file on the other (--from); and the
+# lossless movie of a zoom is the same file too.
 # Usage: same_picture.sh <apfel-render of the build machine> <emulator> <apfel-render of this build>
 set -euo pipefail
 
@@ -47,4 +48,8 @@ for i in "${!recipes[@]}"; do
     fail "${recipes[$i]}: --from the emulated PNG failed on the build machine"
   cmp "$tmp/cross$i.png" "$tmp/from-cross$i.png" || fail "${recipes[$i]}: --from the emulated PNG made another file"
 done
-echo "PASS: ${#recipes[@]} recipes, the same window, raw and PNG files on both processors and from each other's PNG"
+movie=(--depth 300 --z0 0,0 --zoom 100,60,419,300 --fps 5 --seconds 2)
+"$native" "${movie[@]}" --movie "$tmp/native.mkv" >/dev/null || fail "the build machine's movie failed"
+"$emulator" "$cross" "${movie[@]}" --movie "$tmp/cross.mkv" >/dev/null || fail "the movie under the emulator failed"
+cmp "$tmp/native.mkv" "$tmp/cross.mkv" || fail "another lossless movie"
+echo "PASS: ${#recipes[@]} recipes, the same window, raw and PNG files on both processors and from each other's PNG; the same lossless movie"

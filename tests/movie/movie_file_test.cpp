@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,23 @@ std::string contents(const fs::path& path) {
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 bool sameRational(AVRational a, AVRational b) { return av_cmp_q(a, b) == 0; }
+
+// The types of an .mp4 file's top-level boxes, in order.
+std::vector<std::string> topBoxes(const std::string& file) {
+  std::vector<std::string> types;
+  const auto byte = [&](std::size_t at) { return static_cast<uint64_t>(static_cast<unsigned char>(file[at])); };
+  for (std::size_t at = 0; at + 8 <= file.size();) {
+    uint64_t size = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    if (size == 1 && at + 16 <= file.size()) {
+      size = 0;
+      for (std::size_t i = 8; i < 16; ++i) size = size << 8 | byte(at + i);
+    }
+    types.push_back(file.substr(at + 4, 4));
+    if (size < 8) break;
+    at += size;
+  }
+  return types;
+}
 
 struct MovieCase {
   int width, height, framesPerSecond, frames;
@@ -134,6 +152,13 @@ TEST_P(H264Movie, DeclaresWhatPlayersNeed) {
   EXPECT_TRUE(sameRational(movie.frameRate, AVRational{m.framesPerSecond, 1}));
   EXPECT_TRUE(sameRational(movie.duration, AVRational{m.frames, m.framesPerSecond}))
       << movie.duration.num << "/" << movie.duration.den;
+  // The index before the frames, so that a browser plays it while loading.
+  const std::vector<std::string> boxes = topBoxes(contents(path));
+  const auto at = [&](const char* type) { return std::find(boxes.begin(), boxes.end(), type) - boxes.begin(); };
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front(), "ftyp");
+  EXPECT_LT(at("moov"), at("mdat")) << ::testing::PrintToString(boxes);
+  EXPECT_NE(at("mdat"), static_cast<std::ptrdiff_t>(boxes.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, H264Movie,
