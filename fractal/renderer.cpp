@@ -11,6 +11,10 @@ int16_t pixelColour(int16_t iter, int16_t depth) {
   return static_cast<int16_t>(iter % 15 + 1);
 }
 
+void colourPixels(std::span<const int16_t> counts, int16_t depth, std::span<uint8_t> pixels) {
+  for (std::size_t i = 0; i < counts.size(); ++i) pixels[i] = static_cast<uint8_t>(pixelColour(counts[i], depth));
+}
+
 void plotRow(Services& services, int16_t row, std::span<const int16_t, kScreenWidth> counts, int16_t depth) {
   for (int16_t column = 0; column < kScreenWidth; ++column) {
     services.plotPixel(column, row, pixelColour(counts[static_cast<std::size_t>(column)], depth));

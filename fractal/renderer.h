@@ -18,6 +18,9 @@ class Services;
 // 15-colour cycle 1..15.
 int16_t pixelColour(int16_t iter, int16_t depth);
 
+// The palette indices of escape counts, one for each, as pixelColour gives them.
+void colourPixels(std::span<const int16_t> counts, int16_t depth, std::span<uint8_t> pixels);
+
 // Derives step, then computes and plots all 640 x 480 pixels, row by row from the top.
 // A row is computed whole before its pixels are plotted left to right, so an overflow
 // at the first pixel ends the program before anything is drawn. The points of the

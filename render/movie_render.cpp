@@ -55,10 +55,9 @@ class MovieFrames final : public WorkerThreads::RangeWork {
     counts.resize(static_cast<std::size_t>(batch_) * width);
     for (int row = item % batches_ * batch_; row < end;) {
       const int completed = computeRows(picture, kernel_, row, end, counts);
-      uint8_t* out = slot.pixels.data() + static_cast<std::size_t>(row) * width;
-      for (std::size_t i = 0; i < static_cast<std::size_t>(completed) * width; ++i) {
-        out[i] = static_cast<uint8_t>(pixelColour(counts[i], picture.depth));
-      }
+      const std::size_t pixels = static_cast<std::size_t>(completed) * width;
+      colourPixels(std::span(counts).first(pixels), picture.depth,
+                   std::span(slot.pixels).subspan(static_cast<std::size_t>(row) * width, pixels));
       row += completed;
     }
     return 1;

@@ -29,7 +29,7 @@ class ScaledRows final : public WorkerThreads::RangeWork {
     const std::size_t at = slot(first);
     const int completed = computeRows(picture_, kernel_, first, end, std::span(counts_).subspan(at));
     const std::size_t pixels = static_cast<std::size_t>(completed) * width_;
-    for (std::size_t i = at; i < at + pixels; ++i) pixels_[i] = static_cast<uint8_t>(pixelColour(counts_[i], picture_.depth));
+    colourPixels(std::span(counts_).subspan(at, pixels), picture_.depth, std::span(pixels_).subspan(at, pixels));
     return completed;
   }
 
