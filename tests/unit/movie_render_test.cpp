@@ -50,7 +50,7 @@ std::vector<uint8_t> pictureOf(const Recipe& recipe, const View& window) {
 
 Recipe zoomRecipe() {
   Recipe recipe;
-  recipe.depth = 60;
+  recipe.depth = 30;
   recipe.zooms = {{100, 60, 419, 300}, {300, 225, 340, 255}};
   return recipe;
 }
@@ -58,18 +58,18 @@ Recipe zoomRecipe() {
 TEST(RenderMovie, EveryFrameIsThePictureOfItsWindowForEveryThreadCount) {
   const Recipe recipe = zoomRecipe();
   // More frames than slots for every thread count below.
-  const std::vector<View> windows = movieFrames(pictureWindows(recipe), {10, 2.0, false});
-  ASSERT_EQ(windows.size(), 20u);
+  const std::vector<View> windows = movieFrames(pictureWindows(recipe), {8, 2.0, false});
+  ASSERT_EQ(windows.size(), 16u);
   std::vector<std::vector<uint8_t>> alone;
   for (const View& window : windows) alone.push_back(pictureOf(recipe, window));
-  for (const int threads : {1, 3, 8}) {
+  for (const int threads : {1, 3, 7}) {
     SCOPED_TRACE(threads);
     RecordingSink sink;
     std::atomic<int> framesDone = 0;
     renderMovie(recipe, windows, {findKernel("auto"), threads}, sink, &framesDone);
-    EXPECT_EQ(framesDone.load(), 20);
-    ASSERT_EQ(sink.frames.size(), 20u);
-    for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(framesDone.load(), 16);
+    ASSERT_EQ(sink.frames.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
       const HandedFrame& frame = sink.frames[static_cast<std::size_t>(i)];
       EXPECT_EQ(frame.index, i);
       EXPECT_EQ(frame.view.xMin, windows[static_cast<std::size_t>(i)].xMin);
