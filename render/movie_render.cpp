@@ -13,7 +13,7 @@ namespace apfel {
 namespace {
 
 // What the frames in flight may hold, a byte a pixel: enough for the threads to run a
-// frame or two per thread ahead of a sink that is slow for a moment.
+// frame per thread ahead of a sink that is slow for a moment.
 constexpr std::size_t kFrameBytes = std::size_t{128} << 20;
 
 // One frame in flight: its picture and its palette indices.
@@ -100,9 +100,10 @@ void renderMovie(const Recipe& recipe, std::span<const View> windows, const Comp
   const int threads = std::max(compute.threads, 1);
   const std::size_t frameBytes =
       std::size_t{kScreenWidth} * kScreenHeight * static_cast<std::size_t>(recipe.scale * recipe.scale);
-  // Two frames a thread, as far as the bound on their bytes allows, and always one more
-  // than the sink holds.
-  const int slots = static_cast<int>(std::clamp<std::size_t>(kFrameBytes / frameBytes, 2, 2 * threads + 1));
+  // A frame a thread and two more, as far as the bound on their bytes allows, and always
+  // one more than the sink holds. (Twice as many made the deep movie no faster and held
+  // 36 MB more at 1920 x 1440.)
+  const int slots = static_cast<int>(std::clamp<std::size_t>(kFrameBytes / frameBytes, 2, threads + 2));
   MovieFrames frames(recipe, windows, compute.kernel->kernel, slots, threads, sink, framesDone);
   WorkerThreads workers(threads);
   workers.run(frames.range(), frames);

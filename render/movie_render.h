@@ -27,10 +27,10 @@ class FrameSink {
 // scale (the same pixels as apfel-render --window of that window) on compute.threads
 // threads, and hands the frames to the sink in order while later frames are computed. The
 // threads share each frame's rows in batches and go on to the next frames while the sink
-// is busy, as far as a few frames a thread (and at most 128 MiB of them) ahead. framesDone,
-// if given, goes up by one as each frame has been handed over. The first frame that fails
-// (FatalError "Overflow") stops the threads, and its error is thrown once the frames
-// before it are handed over; an exception of the sink stops them too.
+// is busy, as far as a frame a thread and two more (at most 128 MiB of them) ahead.
+// framesDone, if given, goes up by one as each frame has been handed over. The first
+// frame that fails (FatalError "Overflow") stops the threads, and its error is thrown once
+// the frames before it are handed over; an exception of the sink stops them too.
 void renderMovie(const Recipe& recipe, std::span<const View> windows, const ComputeOptions& compute,
                  FrameSink& sink, std::atomic<int>* framesDone = nullptr);
 
