@@ -1000,27 +1000,32 @@ TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
 // An ending signal during a movie leaves no movie, no frame being written and no
 // temporary file; the frames written before stay, each complete.
 TEST_F(RenderTool, SignalsDuringAMovieLeaveNoPartialFiles) {
-  const std::vector<std::string> slow{"--depth", "3000", "--z0", "0,0", "--zoom", "233,223,237,226", "--scale", "4",
-                                      "--threads", "1", "--kernel", "scalar", "--fps", "30", "--seconds", "30",
-                                      "--movie", file("m.mp4").string(), "--frames", file("f").string()};
-  const auto temporary = [this] {
-    for (const std::string& name : folder_.names()) {
-      if (name.starts_with(".m.mp4.")) return true;
-    }
-    return false;
-  };
-  const pid_t pid = start(slow);
-  for (int i = 0; i < 60000 && !temporary(); ++i) usleep(1000);  // waits, decides nothing
-  ASSERT_TRUE(temporary());
-  kill(pid, SIGTERM);
-  EXPECT_EQ(finish(pid).signal, SIGTERM);
-  EXPECT_FALSE(temporary());
-  EXPECT_FALSE(fs::exists(file("m.mp4")));
-  if (fs::exists(file("f"))) {
-    for (const auto& entry : fs::directory_iterator(file("f"))) {
-      const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name.starts_with("frame-") && name.ends_with(".png")) << name;
-      EXPECT_EQ(loadPng(entry.path()).width, 2560u) << name;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string movie = "m" + std::to_string(signal) + ".mp4";
+    const fs::path frames = file(("f" + std::to_string(signal)).c_str());
+    const std::vector<std::string> slow{"--depth", "3000", "--z0", "0,0", "--zoom", "233,223,237,226", "--scale",
+                                        "4", "--threads", "1", "--kernel", "scalar", "--fps", "30", "--seconds",
+                                        "30", "--movie", file(movie.c_str()).string(), "--frames", frames.string()};
+    const auto temporary = [&] {
+      for (const std::string& name : folder_.names()) {
+        if (name.starts_with("." + movie + ".")) return true;
+      }
+      return false;
+    };
+    const pid_t pid = start(slow);
+    for (int i = 0; i < 60000 && !temporary(); ++i) usleep(1000);  // waits, decides nothing
+    ASSERT_TRUE(temporary());
+    kill(pid, signal);
+    EXPECT_EQ(finish(pid).signal, signal);
+    EXPECT_FALSE(temporary());
+    EXPECT_FALSE(fs::exists(file(movie.c_str())));
+    if (fs::exists(frames)) {
+      for (const auto& entry : fs::directory_iterator(frames)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.starts_with("frame-") && name.ends_with(".png")) << name;
+        EXPECT_EQ(loadPng(entry.path()).width, 2560u) << name;
+      }
     }
   }
 }
