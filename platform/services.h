@@ -1,7 +1,7 @@
 // The one interface through which the program reaches the screen, the keyboard,
 // the pointing device and the process exit. The backends (desktop: terminal + window;
-// scripted: what the tests drive; headless: no display at all) implement it on the
-// shared screen model of platform/screen_services.h.
+// scripted: what the tests drive) implement it on the shared screen model of
+// platform/screen_services.h.
 #pragma once
 
 #include <cstdint>

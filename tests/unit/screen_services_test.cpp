@@ -1,10 +1,9 @@
 // The register contract that every backend shares through ScreenServices, on the
-// scripted backend, the headless one and the tests' recording double.
+// scripted backend and the tests' recording double.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/headless/headless_services.h"
 #include "platform/scripted/scripted_services.h"
 #include "tests/unit/recording_services.h"
 
@@ -16,7 +15,6 @@ std::unique_ptr<ScreenServices> scripted() {
   services->pointer = {{123, 456, true}};
   return services;
 }
-std::unique_ptr<ScreenServices> headless() { return std::make_unique<HeadlessServices>(); }
 std::unique_ptr<ScreenServices> recording() {
   auto services = std::make_unique<fake::RecordingServices>();
   services->pointer = {{123, 456, true}};
@@ -31,7 +29,6 @@ struct Backend {
 };
 const Backend kBackends[] = {
     {"scripted", scripted, 2, {123, 456, true}},
-    {"headless", headless, 2, {0, 0, false}},
     {"recording", recording, 2, {123, 456, true}},
 };
 
