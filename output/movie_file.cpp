@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "output/atomic_file.h"
+#include "output/ffmpeg_handles.h"
 #include "output/movie_pixels.h"
 #include "platform/quoted_input.h"
 
@@ -46,15 +47,6 @@ constexpr int kBufferBytes = 1 << 16;
 // works on the frame before, and one that rides out a frame slow to encode.
 constexpr std::size_t kWaitingFrames = 2;
 
-struct CodecDeleter {
-  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* p) const { av_frame_free(&p); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct MuxerDeleter {
   void operator()(AVFormatContext* p) const { avformat_free_context(p); }
 };
@@ -89,9 +81,9 @@ struct MovieFile::Encoder {
   // Declared after the file: freed before it is closed.
   std::unique_ptr<AVIOContext, IoDeleter> io;
   std::unique_ptr<AVFormatContext, MuxerDeleter> muxer;
-  std::unique_ptr<AVCodecContext, CodecDeleter> codec;
-  std::unique_ptr<AVFrame, FrameDeleter> frame;
-  std::unique_ptr<AVPacket, PacketDeleter> packet;
+  ffmpeg::Codec codec;
+  ffmpeg::Frame frame;
+  ffmpeg::Packet packet;
   AVStream* stream = nullptr;  // owned by the muxer
   MovieFormat format;
 

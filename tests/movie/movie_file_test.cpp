@@ -75,6 +75,13 @@ struct MovieCase {
   int width, height, framesPerSecond, frames;
 };
 
+// The pattern's frames as a movie, committed.
+void writePatternMovie(const fs::path& path, const MovieCase& m) {
+  MovieFile movie(path, m.width, m.height, m.framesPerSecond);
+  for (int t = 0; t < m.frames; ++t) movie.writeFrame(patternFrame(m.width, m.height, t));
+  movie.commit();
+}
+
 void PrintTo(const MovieCase& m, std::ostream* out) {
   *out << m.width << " x " << m.height << ", " << m.frames << " frames at " << m.framesPerSecond;
 }
@@ -86,11 +93,7 @@ TEST_P(LosslessMovie, DecodesToThePaletteColoursFrameByFrame) {
   const TempFolder folder("apfel-movie");
   ASSERT_FALSE(folder.path().empty());
   const fs::path path = folder.path() / "zoom.mkv";
-  {
-    MovieFile movie(path, m.width, m.height, m.framesPerSecond);
-    for (int t = 0; t < m.frames; ++t) movie.writeFrame(patternFrame(m.width, m.height, t));
-    movie.commit();
-  }
+  writePatternMovie(path, m);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"zoom.mkv"});
   const DecodedMovie movie = testing::decodeMovie(path);
   ASSERT_EQ(movie.error, "");
@@ -133,11 +136,7 @@ TEST_P(H264Movie, DeclaresWhatPlayersNeed) {
   const TempFolder folder("apfel-movie");
   ASSERT_FALSE(folder.path().empty());
   const fs::path path = folder.path() / "zoom.mp4";
-  {
-    MovieFile movie(path, m.width, m.height, m.framesPerSecond);
-    for (int t = 0; t < m.frames; ++t) movie.writeFrame(patternFrame(m.width, m.height, t));
-    movie.commit();
-  }
+  writePatternMovie(path, m);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"zoom.mp4"});
   const DecodedMovie movie = testing::decodeMovie(path);
   ASSERT_EQ(movie.error, "");

@@ -15,6 +15,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "output/ffmpeg_handles.h"
+
 namespace apfel::testing {
 
 struct DecodedMovie {
@@ -38,15 +40,6 @@ namespace movie_reading {
 
 struct InputDeleter {
   void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-};
-struct CodecDeleter {
-  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* p) const { av_frame_free(&p); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
 inline void takeFrames(AVCodecContext& codec, AVFrame& frame, DecodedMovie& movie) {
@@ -92,12 +85,12 @@ inline DecodedMovie decodeMovie(const std::filesystem::path& path) {
 
   const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
   if (decoder == nullptr) return failed("no decoder");
-  const std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(decoder));
+  const ffmpeg::Codec codec(avcodec_alloc_context3(decoder));
   if (avcodec_parameters_to_context(codec.get(), &parameters) < 0 || avcodec_open2(codec.get(), decoder, nullptr) < 0) {
     return failed("cannot open the decoder");
   }
-  const std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-  const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+  const ffmpeg::Packet packet(av_packet_alloc());
+  const ffmpeg::Frame frame(av_frame_alloc());
   int64_t first = INT64_MAX, end = INT64_MIN;
   while (av_read_frame(input.get(), packet.get()) >= 0) {
     ++movie.packets;
