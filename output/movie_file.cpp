@@ -431,8 +431,13 @@ void MovieFile::writeFrame(std::span<const uint8_t> indices) {
   e.changed.wait(lock, [&] { return e.stopping || e.waitingCount < static_cast<int>(e.waiting.size()); });
   if (e.failure) std::rethrow_exception(e.failure);
   if (e.stopping) throw std::logic_error("MovieFile::writeFrame after commit");
-  const std::size_t at = static_cast<std::size_t>(e.firstWaiting + e.waitingCount) % e.waiting.size();
-  e.waiting[at].assign(indices.begin(), indices.end());
+  // The free buffer after the waiting ones: the thread takes it only once it is counted,
+  // and frames come from one thread, so it is filled without the lock.
+  const auto at = static_cast<std::size_t>(e.firstWaiting + e.waitingCount) % e.waiting.size();
+  std::vector<uint8_t>& free = e.waiting[at];
+  lock.unlock();
+  free.assign(indices.begin(), indices.end());
+  lock.lock();
   ++e.waitingCount;
   lock.unlock();
   e.changed.notify_all();

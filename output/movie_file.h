@@ -37,8 +37,8 @@ class MovieFile {
   // The next frame, width x height indices; each frame lasts 1 / framesPerSecond. The
   // frame is copied and encoded on a thread of the movie's own (the encoder has threads of
   // its own besides and may keep some frames before it writes them): this returns at once
-  // unless two frames wait for that thread already. Throws OutputError, also for a frame
-  // before that could not be encoded or written.
+  // unless two frames wait for that thread already. Called from one thread at a time.
+  // Throws OutputError, also for a frame before that could not be encoded or written.
   void writeFrame(std::span<const uint8_t> indices);
   // Encodes the frames still held, completes the file and renames it over the target.
   // Throws OutputError (nothing left behind).
