@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing need; does nothing when all are present.
+# Debian 12 and Debian 13 are supported; on any other system it installs nothing and ends with status 2.
 #   scripts/setup.sh                        what the viewer, the tests and the package need here
 #   scripts/setup.sh --cross ARCH [ROOT]    also what a build for another processor needs (ARCH: arm64,
 #                                           s390x, ppc64el): its cross compiler and qemu-user, and in ROOT
@@ -9,14 +10,28 @@
 #                                           installed as packages of ARCH, where dpkg-shlibdeps finds them
 set -euo pipefail
 
+# Package names are those both releases share; where a name carries a version (the clang
+# runtime, a library's soname), a package without one that depends on the release's own
+# is named instead, or the name is read from the archive (the cross runtime below).
+release=$( (. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}") 2>/dev/null || true)
+case "$release" in
+  debian:12 | debian:13) ;;
+  *)
+    system=$( (. /etc/os-release && echo "${PRETTY_NAME:-}") 2>/dev/null || true)
+    echo "setup.sh: ${system:-this system} is not supported: apfel is set up on Debian 12 (bookworm) or Debian 13 (trixie)" >&2
+    exit 2
+    ;;
+esac
+
 packages=(
-  cmake make g++ clang libclang-rt-14-dev pkg-config
+  cmake make g++ clang libclang-rt-dev pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libhwy-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   tmux xvfb xdotool imagemagick x11-utils locales libx11-dev
   dpkg-dev lintian mandoc groff-base man-db file
+  debootstrap
 )
 
 cross_arch=
@@ -70,10 +85,22 @@ add_architecture() {
 
 # The libraries of the programs as installed packages of the target (libc6 of both
 # architectures at one revision: apt brings this machine's to the archive's if needed).
+# The runtime library a -dev package of this release depends on: the first of its
+# dependencies whose name matches the pattern (libavformat59 on Debian 12, libavformat61 on 13).
+runtime_of() {
+  apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances "$1" |
+    sed -n 's/^ *Depends: \([^ <>]*\).*/\1/p' | grep -m1 -E "^$2\$" ||
+    { echo "setup.sh: no runtime library of $1 in the package lists" >&2; exit 1; }
+}
+
 if [[ -n "$cross_package" ]]; then
   runtime=()
-  for p in libc6 libstdc++6 libgcc-s1 libhwy1 libpng16-16 libsdl2-2.0-0 libx11-6 libavformat59 libavcodec59 \
-    libavutil57; do
+  names=(libc6 libstdc++6 libgcc-s1
+    "$(runtime_of libhwy-dev 'libhwy[0-9].*')" "$(runtime_of libpng-dev 'libpng16-.*')"
+    "$(runtime_of libsdl2-dev 'libsdl2-2\.0-.*')" "$(runtime_of libx11-dev 'libx11-[0-9].*')"
+    "$(runtime_of libavformat-dev 'libavformat[0-9].*')" "$(runtime_of libavcodec-dev 'libavcodec[0-9].*')"
+    "$(runtime_of libavutil-dev 'libavutil[0-9].*')")
+  for p in "${names[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p:$cross_arch" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || runtime+=("$p:$cross_arch")
   done
