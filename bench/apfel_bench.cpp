@@ -125,7 +125,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      // A run that was skipped has none of the counters.
+      if (run.run_type != Run::RT_Iteration || !run.counters.contains("rows")) continue;
       // "view/kernel/min_time:.../real_time"
       const std::string name = run.benchmark_name();
       const auto first = name.find('/');
