@@ -88,9 +88,8 @@ int AtomicFile::createTemporary() {
     // leave it behind.
     listed_ = listTemporaryFile(temporary_.c_str());
     // Created with the permissions any new file of this user gets: the umask applies
-    // without being read, so it is never changed under another thread's feet. Readable
-    // too, for a writer that reads back what it has written (a movie's index).
-    const int fd = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // without being read, so it is never changed under another thread's feet.
+    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     const int error = errno;
     unlistTemporaryFile(listed_);

@@ -36,9 +36,13 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Where the contents go; valid until commit. A temporary file may be read back too.
+  // Where the contents go; valid until commit.
   std::FILE* stream() { return stream_; }
   const std::filesystem::path& target() const { return target_; }
+  // The temporary file, for a writer that opens it by its name (what it writes there is
+  // synced and renamed by commit like what goes to the stream); empty when the target is
+  // written directly.
+  const std::string& temporaryPath() const { return temporary_; }
 
   // Flushes and closes the temporary file and renames it over the target. Throws
   // OutputError (the temporary file removed) when any of it fails, also for a write

@@ -1,16 +1,12 @@
 #include "output/movie_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -40,20 +36,15 @@ std::optional<MovieFormat> movieFormatFor(const std::filesystem::path& path) {
 
 namespace {
 
-// The file's bytes go through this many at a time.
-constexpr int kBufferBytes = 1 << 16;
-
 // Frames handed over that wait for the encoding thread: one to take while the encoder
 // works on the frame before, and one that rides out a frame slow to encode.
 constexpr std::size_t kWaitingFrames = 2;
 
+// The muxer with the file it has opened.
 struct MuxerDeleter {
-  void operator()(AVFormatContext* p) const { avformat_free_context(p); }
-};
-struct IoDeleter {
-  void operator()(AVIOContext* p) const {
-    av_freep(&p->buffer);  // the context's buffer, possibly replaced since it was given
-    avio_context_free(&p);
+  void operator()(AVFormatContext* p) const {
+    avio_closep(&p->pb);
+    avformat_free_context(p);
   }
 };
 
@@ -77,9 +68,8 @@ struct MovieFile::Encoder {
   AtomicFile file;
   int width, height;
   int64_t frames = 0;      // written so far; the next one's time in frame durations
-  int writeError = 0;      // errno of the first write or seek of the file that failed
-  // Declared after the file: freed before it is closed.
-  std::unique_ptr<AVIOContext, IoDeleter> io;
+  // Declared after the file: closes its own descriptor of the temporary file before that
+  // is removed.
   std::unique_ptr<AVFormatContext, MuxerDeleter> muxer;
   ffmpeg::Codec codec;
   ffmpeg::Frame frame;
@@ -105,46 +95,11 @@ struct MovieFile::Encoder {
   Encoder& operator=(const Encoder&) = delete;
 
   [[noreturn]] void fail(int error) const {
-    if (writeError != 0) file.fail(writeError);
     throw OutputError("cannot write " + quoteInput(file.target().string()) + ": " + ffmpegMessage(error));
   }
   void check(int result) const {
     if (result < 0) fail(result);
   }
-
-  static int write(void* opaque, uint8_t* data, int size) {
-    auto& self = *static_cast<Encoder*>(opaque);
-    if (std::fwrite(data, 1, static_cast<std::size_t>(size), self.file.stream()) != static_cast<std::size_t>(size)) {
-      return self.failedWrite();
-    }
-    return size;
-  }
-  static int64_t seek(void* opaque, int64_t offset, int whence) {
-    auto& self = *static_cast<Encoder*>(opaque);
-    std::FILE* stream = self.file.stream();
-    if ((whence & AVSEEK_SIZE) != 0) {
-      struct stat status {};
-      if (std::fflush(stream) != 0 || fstat(fileno(stream), &status) != 0) return self.failedWrite();
-      return status.st_size;
-    }
-    if (fseeko(stream, offset, whence & ~AVSEEK_FORCE) != 0) return self.failedWrite();
-    return ftello(stream);
-  }
-  int failedWrite() {
-    if (writeError == 0) writeError = errno != 0 ? errno : EIO;
-    return AVERROR(writeError);
-  }
-
-  // The muxer of an .mp4 reads back what it has written when it moves the index in front
-  // of the frames: a reader of the same file, at a position of its own.
-  struct ReadBack {
-    Encoder* encoder;
-    int64_t position = 0;
-  };
-  static int openReadBack(AVFormatContext* muxer, AVIOContext** pb, const char*, int flags, AVDictionary**);
-  static int closeReadBack(AVFormatContext*, AVIOContext* pb);
-  static int readBack(void* opaque, uint8_t* data, int size);
-  static int64_t seekBack(void* opaque, int64_t offset, int whence);
 
   void openCodec(int framesPerSecond);
   void openMuxer(int framesPerSecond);
@@ -159,56 +114,6 @@ struct MovieFile::Encoder {
   void finishThread();
   void stopThread() noexcept;
 };
-
-int MovieFile::Encoder::openReadBack(AVFormatContext* muxer, AVIOContext** pb, const char*, int flags, AVDictionary**) {
-  if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EINVAL);  // the one file is written through io
-  auto* reader = new (std::nothrow) ReadBack{static_cast<Encoder*>(muxer->opaque)};
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
-  *pb = reader != nullptr && buffer != nullptr
-            ? avio_alloc_context(buffer, kBufferBytes, 0, reader, &Encoder::readBack, nullptr, &Encoder::seekBack)
-            : nullptr;
-  if (*pb == nullptr) {
-    av_free(buffer);
-    delete reader;
-    return AVERROR(ENOMEM);
-  }
-  return 0;
-}
-
-int MovieFile::Encoder::closeReadBack(AVFormatContext*, AVIOContext* pb) {
-  delete static_cast<ReadBack*>(pb->opaque);
-  IoDeleter()(pb);
-  return 0;
-}
-
-int MovieFile::Encoder::readBack(void* opaque, uint8_t* data, int size) {
-  auto& reader = *static_cast<ReadBack*>(opaque);
-  Encoder& self = *reader.encoder;
-  // What the muxer has written so far, on the file before it is read.
-  if (std::fflush(self.file.stream()) != 0) return self.failedWrite();
-  const ssize_t got = pread(fileno(self.file.stream()), data, static_cast<std::size_t>(size), reader.position);
-  if (got < 0) return self.failedWrite();
-  if (got == 0) return AVERROR_EOF;
-  reader.position += got;
-  return static_cast<int>(got);
-}
-
-int64_t MovieFile::Encoder::seekBack(void* opaque, int64_t offset, int whence) {
-  auto& reader = *static_cast<ReadBack*>(opaque);
-  Encoder& self = *reader.encoder;
-  struct stat status {};
-  if (std::fflush(self.file.stream()) != 0 || fstat(fileno(self.file.stream()), &status) != 0) {
-    return self.failedWrite();
-  }
-  switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return status.st_size;
-    case SEEK_SET: reader.position = offset; break;
-    case SEEK_CUR: reader.position += offset; break;
-    case SEEK_END: reader.position = status.st_size + offset; break;
-    default: return AVERROR(EINVAL);
-  }
-  return reader.position;
-}
 
 void MovieFile::Encoder::openCodec(int framesPerSecond) {
   const bool h264 = format == MovieFormat::H264Mp4;
@@ -270,23 +175,11 @@ void MovieFile::Encoder::openMuxer(int framesPerSecond) {
   check(avcodec_parameters_from_context(stream->codecpar, codec.get()));
   stream->time_base = codec->time_base;
   stream->avg_frame_rate = AVRational{framesPerSecond, 1};
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
-  if (buffer == nullptr) fail(AVERROR(ENOMEM));
-  io.reset(avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &Encoder::write, &Encoder::seek));
-  if (!io) {
-    av_free(buffer);
-    fail(AVERROR(ENOMEM));
-  }
-  muxer->pb = io.get();
-  muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
-  struct stat status {};
-  if (format == MovieFormat::H264Mp4 && fstat(fileno(file.stream()), &status) == 0 && S_ISREG(status.st_mode)) {
+  // The muxer writes the temporary file through a descriptor of its own.
+  check(avio_open(&muxer->pb, muxer->url, AVIO_FLAG_WRITE));
+  if (format == MovieFormat::H264Mp4) {
     // The index in front of the frames, so that a browser plays the movie while it is
-    // still loading: the muxer moves the frames back once they are written. (Not in a
-    // device written directly, which may not give back what was written.)
-    muxer->opaque = this;
-    muxer->io_open = &Encoder::openReadBack;
-    muxer->io_close2 = &Encoder::closeReadBack;
+    // still loading: at the end the muxer opens the file again to move the frames back.
     check(av_opt_set(muxer->priv_data, "movflags", "+faststart", 0));
   }
   check(avformat_write_header(muxer.get(), nullptr));
@@ -318,18 +211,20 @@ MovieFile::MovieFile(const std::filesystem::path& path, int width, int height, i
   if (*format == MovieFormat::Ffv1Mkv && (width < 2 || height < 2)) {
     throw OutputError("cannot write " + name + ": an .mkv movie needs frames of at least 2 x 2 pixels");
   }
-  // A pipe would be opened and waited on, and a movie is not written in one pass.
+  // A movie is not written in one pass, and a pipe would be opened and waited on: only a
+  // regular file (or a new one) can take it.
   struct stat status {};
-  if (stat(path.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
-    throw OutputError("cannot write " + name + ": a movie is written to a file that can seek, not to a pipe");
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    throw OutputError("cannot write " + name + ": a movie is written to a regular file, not to a pipe or a device");
   }
   quietLibraries();
   encoder_ = std::make_unique<Encoder>(path, width, height, *format);
   Encoder& e = *encoder_;
-  // A device written directly: the muxer goes back to the header at the end.
-  if (lseek(fileno(e.file.stream()), 0, SEEK_CUR) < 0) e.file.fail(errno);
+  // "file:" keeps a name with a colon in it from being taken for another protocol.
+  const std::string url = "file:" + e.file.temporaryPath();
   AVFormatContext* muxer = nullptr;
-  e.check(avformat_alloc_output_context2(&muxer, nullptr, *format == MovieFormat::H264Mp4 ? "mp4" : "matroska", nullptr));
+  e.check(avformat_alloc_output_context2(&muxer, nullptr, *format == MovieFormat::H264Mp4 ? "mp4" : "matroska",
+                                         url.c_str()));
   e.muxer.reset(muxer);
   // No random identifier and no library versions in the file: the same frames make the
   // same movie file again (for .mkv on every processor; the H.264 encoder's choices
@@ -453,9 +348,8 @@ void MovieFile::commit() {
   e.finishThread();
   e.encode(nullptr);
   e.check(av_write_trailer(e.muxer.get()));
-  avio_flush(e.io.get());
-  if (e.writeError != 0) e.file.fail(e.writeError);
-  e.check(e.io->error);
+  e.check(avio_closep(&e.muxer->pb));
+  // Synced to the disk and renamed over the target.
   e.file.commit();
 }
 

@@ -24,8 +24,8 @@ std::optional<MovieFormat> movieFormatFor(const std::filesystem::path& path);
 class MovieFile {
  public:
   // Opens the encoder and a temporary file beside the target. Throws OutputError when the
-  // ending names no movie, the path names standard output or any other file that cannot
-  // seek (a movie's header is written last), an .mp4 has an odd width or height, the
+  // ending names no movie, the path names standard output or anything but a regular file
+  // (a movie's header is written last), an .mp4 has an odd width or height, the
   // encoder is missing, or the file cannot be created. Width, height and frames per
   // second are positive.
   MovieFile(const std::filesystem::path& path, int width, int height, int framesPerSecond);

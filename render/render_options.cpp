@@ -147,6 +147,12 @@ void addMovieOptions(CLI::App& app, RenderOptions& options) {
            if (namesStandardOutput(path)) {
              throw CLI::ValidationError("--movie", "a movie is written last at its start: not to standard output");
            }
+           std::error_code absent;  // a new file is made
+           const std::filesystem::file_status status = std::filesystem::status(path, absent);
+           if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+             throw CLI::ValidationError("--movie", "a movie is written last at its start: to a regular file, not to " +
+                                                       quoteInput(path));
+           }
            options.moviePath = path;
          },
          "Render a movie through the pictures, from the first to the last: .mp4 is H.264 (yuv420p), .mkv "

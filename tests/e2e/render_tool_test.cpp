@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -988,8 +989,10 @@ TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
   EXPECT_EQ(h264.height, 960);
   EXPECT_EQ(h264.decodedFrames, 10);
   EXPECT_EQ(av_cmp_q(h264.duration, AVRational{2, 1}), 0) << h264.duration.num << "/" << h264.duration.den;
-  // Another ending, or standard output: a bad argument, nothing written.
-  for (const char* bad : {"m.avi", "-"}) {
+  // Another ending, standard output or a pipe: a bad argument, nothing written (and the
+  // pipe not opened, which would wait for a reader).
+  ASSERT_EQ(mkfifo(file("pipe.mkv").c_str(), 0600), 0);
+  for (const char* bad : {"m.avi", "-", "pipe.mkv"}) {
     args = recipe;
     args.insert(args.end(), {"--movie", std::string(bad) == "-" ? "-" : file(bad).string()});
     EXPECT_EQ(run(args).status, 2) << bad;
