@@ -169,7 +169,8 @@ expected_rgb() {
 }
 
 # How many pixels of two 640 x 480 RGB files differ, not counting the rectangles given
-# as "x0,y0 x1,y1" (corners included).
+# as "x0,y0 x1,y1" (corners included). The colour channels only: a newer ImageMagick
+# gives the difference an alpha channel too, opaque everywhere.
 count_differing() {
   local a=$1 b=$2 rect
   shift 2
@@ -177,7 +178,7 @@ count_differing() {
   for rect in "$@"; do masks+=(-draw "rectangle $rect"); done
   "$CONVERT" -size 640x480 -depth 8 "rgb:$a" "rgb:$b" -compose difference -composite \
     -compose over +antialias -fill black "${masks[@]}" \
-    -separate -evaluate-sequence max -threshold 0 -format '%[fx:round(mean*w*h)]' info:
+    -alpha off -separate -evaluate-sequence max -threshold 0 -format '%[fx:round(mean*w*h)]' info:
 }
 
 # The prompt of the zoom phase covers the first eight text cells: pixel columns 0..63 of

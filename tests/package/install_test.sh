@@ -69,8 +69,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Architecture)" == "$arch" ]] || fail "architecture: $(field Architecture)"
 depends=$(field Depends)
 depended=$(sed 's/, */\n/g' <<<"$depends" | cut -d ' ' -f 1)
-for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
-  grep -qx -- "$library" <<<"$depended" || fail "Depends lacks $library: $depends"
+# Each release names its own runtime packages (libpng16-16 on Debian 12, libpng16-16t64
+# and libavformat61 on 13).
+for library in 'libc6' 'libstdc\+\+6' 'libsdl2-2\.0-0' 'libpng16-16(t64)?' 'libavformat[0-9]+' 'libhwy1(t64)?'; do
+  grep -qxE -- "$library" <<<"$depended" || fail "Depends lacks $library: $depends"
 done
 (($(field Description | wc -l) > 3)) || fail "no long description: $(field Description)"
 
