@@ -3,6 +3,8 @@
 # `make cross ARCH=arm64` (or s390x, ppc64el) builds the programs for that processor into build/cross-ARCH/,
 # where `run PROGRAM ARGS...` runs one under qemu-user; `make test-cross ARCH=...` runs the tests there
 # that need no display; `make deb ARCH=arm64` packs that build as a package for the processor.
+# `make test-release RELEASE=trixie` (or bookworm) runs the README's two commands in a fresh minimal root
+# of that Debian release (as root; the root is made under /var/tmp and removed again).
 RELEASE_DIR ?= build/release
 TEST_DIR ?= build/test
 JOBS ?= $(shell nproc)
@@ -14,7 +16,9 @@ ARCH :=
 CROSS_DIR ?= build/cross-$(ARCH)
 CROSS_SETUP = --cross $(ARCH)
 
-.PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross
+RELEASE :=
+
+.PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross test-release
 
 setup:
 	./scripts/setup.sh
@@ -72,6 +76,10 @@ test-cross: cross-configure
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render \
 	  apfel_unit_tests apfel_flow_tests apfel_movie_tests apfel_render_tool_tests
 	ctest --test-dir $(CROSS_DIR) --output-on-failure -j $(JOBS) -LE display
+
+test-release: setup
+	@test -n "$(RELEASE)" || { echo "make test-release RELEASE=trixie (or bookworm)" >&2; exit 2; }
+	./scripts/test-release.sh $(RELEASE)
 
 clean:
 	rm -rf build
