@@ -15,8 +15,14 @@
 #include "platform/ending_signals.h"
 
 // For the leak checker of the test build: the video library's message-bus client keeps
-// buffers until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// buffers until the process ends, and so do the OpenGL drivers the window's renderer may
+// run on (named by the libraries they are loaded from).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libgallium\n"
+         "leak:libEGL_mesa.so\n";
+}
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {

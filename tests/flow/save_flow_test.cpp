@@ -15,6 +15,7 @@
 #include "app/picture_saver.h"
 #include "app/program.h"
 #include "output/recipe.h"
+#include "tests/support/file_contents.h"
 #include "platform/scripted/scripted_services.h"
 #include "tests/support/png_reading.h"
 #include "tests/support/temp_folder.h"
@@ -126,8 +127,7 @@ TEST_F(SaveFlow, NamesThatExistAreSkippedAndKept) {
   EXPECT_EQ(folder_.names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0002.png", "apfel-0003.png",
                                                "apfel-0004.png", "apfel-0005.png"}));
   for (const char* name : {"apfel-0001.png", "apfel-0003.png"}) {
-    std::ifstream file(dir_ / name);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), name);
+    EXPECT_EQ(testing::fileContents(dir_ / name), name);
   }
   EXPECT_EQ(testing::pngText(testing::loadPng(dir_ / "apfel-0005.png"), "apfel"),
             "--depth 40 --z0 -0.100309074,0.114055455 --zoom 100,60,419,300 --zoom 320,240,320,240");

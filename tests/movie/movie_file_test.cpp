@@ -19,6 +19,7 @@
 
 #include "output/atomic_file.h"
 #include "platform/palette.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/movie_reading.h"
 #include "tests/support/temp_folder.h"
 
@@ -45,10 +46,7 @@ uint32_t paletteRgb(uint8_t index) {
   return uint32_t{levelTo8Bit(c.red)} << 16 | uint32_t{levelTo8Bit(c.green)} << 8 | levelTo8Bit(c.blue);
 }
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string contents(const fs::path& path) { return testing::fileContents(path); }
 
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

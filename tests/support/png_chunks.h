@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_contents.h"
 
 namespace apfel::testing {
 
@@ -33,8 +34,7 @@ inline void appendBigEndian(std::string& out, uint32_t value) {
 
 // The chunks of a PNG file, in their order; empty when it is none.
 inline std::vector<PngChunk> readChunks(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = fileContents(path);
   std::vector<PngChunk> chunks;
   if (bytes.compare(0, 8, kPngSignature, 8) != 0) return chunks;
   for (std::size_t at = 8; at + 12 <= bytes.size();) {

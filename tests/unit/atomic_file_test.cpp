@@ -35,7 +35,9 @@ TEST(AtomicFile, TakesTheUmaskWithoutChangingIt) {
     SCOPED_TRACE(mask);
     syscall(SYS_umask, mask);
     umaskCalls = 0;
-    const std::filesystem::path path = folder.path() / ("p" + std::to_string(mask));
+    std::string name = "p";  // appended: "p" + ... trips a false overlap warning of GCC 12
+    name += std::to_string(mask);
+    const std::filesystem::path path = folder.path() / name;
     AtomicFile file(path);
     std::fputs("picture", file.stream());
     file.commit();

@@ -244,10 +244,11 @@ TEST(LaneEngineCycles, SettleOnlyOrbitsThatRepeatBitForBit) {
 void checkStopsBeforeARowComputedApart(const NamedKernel& kernel, bool oneRowACall) {
   View view = kFirstView;
   deriveStep(view);
-  std::vector<float> rowsIm;
-  for (int16_t r = 100; r < 104; ++r) rowsIm.push_back(rowImaginary(view, r));
-  std::vector<float> withOverflow = rowsIm;
-  withOverflow[2] = 0x1p70f;  // |z1|^2 = 2^140
+  std::vector<float> rowsIm, withOverflow;
+  for (int16_t r = 100; r < 104; ++r) {
+    rowsIm.push_back(rowImaginary(view, r));
+    withOverflow.push_back(r == 102 ? 0x1p70f : rowsIm.back());  // |z1|^2 = 2^140
+  }
   const Picture plain = pictureOf(view, {}, 200, kScreenWidth, rowsIm);
   const Picture overflowing = pictureOf(view, {}, 200, kScreenWidth, withOverflow);
   const auto rows = [&](const std::vector<float>& list, int first) {

@@ -65,7 +65,9 @@ TEST(RoundedDifference, SettlesBinary32MidpointsLikeThe64BitRounding) {
       {"negative 2^-150 pushed down", -0x1p-150, 0x1p-212, -0x1p-149f},
   };
   for (const auto& c : cases) {
-    if (x87::kAvailable) ASSERT_TRUE(sameBits(x87::sum(c.a, -c.b), c.expected)) << c.name << ": the table is wrong";
+    if (x87::kAvailable) {
+      ASSERT_TRUE(sameBits(x87::sum(c.a, -c.b), c.expected)) << c.name << ": the table is wrong";
+    }
     EXPECT_TRUE(sameBits(roundedDifference(c.a, c.b), c.expected))
         << c.name << ": " << std::hexfloat << roundedDifference(c.a, c.b);
   }
