@@ -705,8 +705,8 @@ TEST_F(RenderTool, SignalsDuringAnExportLeaveNoTemporaryFiles) {
     return pid;
   };
   const std::vector<std::string> untouched{"p.png", "p.raw", "stderr", "stdout"};
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(strsignal(signal));
     const pid_t pid = whenWriting(start(poster));
     kill(pid, signal);
     const RunResult result = finish(pid);
@@ -749,6 +749,32 @@ TEST_F(RenderTool, FailedExportLeavesThePreviousFileUntouched) {
     EXPECT_FALSE(readFile(target) == before);
     EXPECT_EQ(folder_.names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
     fs::remove(target);
+  }
+}
+
+// A file size limit passed ends no run by its signal: it is a write that failed, as on a
+// full disk, said in one line with status 1, and nothing is left behind.
+TEST_F(RenderTool, AFileSizeLimitIsAFailedWriteWithStatus1AndOneLine) {
+  const std::vector<std::string> picture{"--depth", "50", "--z0", "0,0"};
+  const std::vector<std::string> movie{"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps", "5",
+                                       "--seconds", "2"};
+  const struct {
+    const std::vector<std::string>& recipe;
+    const char* option;
+    const char* name;
+  } cases[] = {{picture, "--png", "p.png"}, {picture, "--raw", "p.raw"}, {movie, "--movie", "m.mp4"},
+               {movie, "--movie", "m.mkv"}};
+  // In blocks of 512 bytes: far less than any of the files.
+  wrapper = {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\""};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.recipe;
+    args.insert(args.end(), {c.option, file(c.name).string()});
+    const RunResult failed = run(args);
+    EXPECT_EQ(failed.signal, 0);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "apfel-render: cannot write " + file(c.name).string() + ": File too large\n");
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"stderr", "stdout"}));
   }
 }
 
@@ -1003,7 +1029,7 @@ TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
 // An ending signal during a movie leaves no movie, no frame being written and no
 // temporary file; the frames written before stay, each complete.
 TEST_F(RenderTool, SignalsDuringAMovieLeaveNoPartialFiles) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1}) {
     SCOPED_TRACE(strsignal(signal));
     const std::string movie = "m" + std::to_string(signal) + ".mp4";
     const fs::path frames = file(("f" + std::to_string(signal)).c_str());
