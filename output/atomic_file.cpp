@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "output/temporary_files.h"
+#include "output/temporary_names.h"
 
 #include "platform/quoted_input.h"
 
@@ -74,15 +76,13 @@ std::filesystem::path AtomicFile::linkedFile(std::filesystem::path path) const {
 
 int AtomicFile::createTemporary() {
   const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();
-  // Built by appending: the release compiler takes "." + name for an overlapping copy.
-  std::string name = ".";
-  name += renamed_.filename().string();
-  name += '.';
-  const std::string stem = (folder / name).string();
+  const std::string stem = temporaryStem(renamed_.filename().string());
+  removeEndedTemporaries(folder, stem);
+  const std::string named = (folder / stem).string() + std::to_string(getpid()) + '.';
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_ = stem;
+    temporary_ = named;
     for (int i = 0; i < 6; ++i) temporary_ += kLetters[random() % (sizeof kLetters - 1)];
     // Listed before it exists, so that no moment passes in which an ending signal would
     // leave it behind.
@@ -98,6 +98,19 @@ int AtomicFile::createTemporary() {
     if (error != EEXIST) fail(error);
   }
   fail(EEXIST);
+}
+
+void AtomicFile::keepOwnerAndMode(int fd) const {
+  struct stat replaced {};
+  if (stat(renamed_.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode)) return;  // a new file
+  mode_t mode = replaced.st_mode & 0777;
+  // The owner only the superuser may give; the group the owner may, if a member of it.
+  if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+    // Another group than the old file's must not get what that group had: it gets what
+    // everyone else has.
+    mode = (mode & 0707) | ((mode & 07) << 3);
+  }
+  fchmod(fd, mode);
 }
 
 void AtomicFile::fail(int error) const {
@@ -118,6 +131,9 @@ void AtomicFile::flushAndClose() {
   // A write that failed earlier leaves the error flag; errno may since have changed.
   int error = std::ferror(stream_) != 0 ? (errno != 0 ? errno : EIO) : 0;
   if (error == 0 && std::fflush(stream_) != 0) error = errno;
+  // Only now, when nothing more is written: a read-only mode would keep a writer that
+  // opens the temporary file by its name from reopening it.
+  if (error == 0 && !temporary_.empty()) keepOwnerAndMode(fileno(stream_));
   // A device or a pipe written directly has nothing to sync.
   if (error == 0 && !temporary_.empty() && fsync(fileno(stream_)) != 0) error = errno;
   const bool closed = std::fclose(stream_) == 0;

@@ -24,9 +24,10 @@ bool namesStandardOutput(const std::filesystem::path& path);
 
 class AtomicFile {
  public:
-  // Creates the temporary file ".NAME.XXXXXX" in the folder of the target (of the file a
-  // symbolic link names, also when that does not exist yet); an ending signal removes it
-  // (see temporary_files.h). A target that names standard output is written to it
+  // Creates the temporary file in the folder of the target (of the file a symbolic link
+  // names, also when that does not exist yet), named as temporary_names.h says, after
+  // removing those of the same target whose writers have ended; an ending signal removes
+  // it (see temporary_files.h). A target that names standard output is written to it
   // directly. A target that exists and is no regular file (a device, a pipe)
   // cannot be replaced and is written directly. Throws OutputError when the file cannot
   // be created.
@@ -44,7 +45,10 @@ class AtomicFile {
   // written directly.
   const std::string& temporaryPath() const { return temporary_; }
 
-  // Flushes and closes the temporary file and renames it over the target. Throws
+  // Flushes and closes the temporary file and renames it over the target. A file that is
+  // replaced passes on its permission bits and, where the process may give them, its
+  // owner and group (another group gets the permissions of others); a new one has those
+  // of any new file of the user (0666 less the umask). Throws
   // OutputError (the temporary file removed) when any of it fails, also for a write
   // to the stream that failed before.
   void commit();
@@ -60,6 +64,8 @@ class AtomicFile {
   std::filesystem::path linkedFile(std::filesystem::path path) const;
   // Creates and opens the temporary file beside renamed_, listed for the ending signals.
   int createTemporary();
+  // Gives the temporary file (open as fd) the owner, group and mode of the file it replaces.
+  void keepOwnerAndMode(int fd) const;
   void flushAndClose();
   void discard() noexcept;
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <stdexcept>
 
@@ -10,7 +11,26 @@ namespace apfel {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
+// Every signal of fixed number whose default action ends the process, but SIGKILL, which
+// cannot be caught, and SIGXFSZ, which is ignored.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Whether the signal has the disposition a program starts with: one that is ignored or
+// handled already (by the parent's choice, or a sanitizer's handler) is kept.
+bool isDefault(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == SIG_DFL;
+}
 
 // Read by the handler: function pointers published one by one.
 std::atomic<void (*)()> steps[kMaxEndingSteps]{};
@@ -38,16 +58,16 @@ void installEndingSignalHandlers() {
   std::call_once(installed, [] {
     struct sigaction handler {};
     handler.sa_handler = onEndingSignal;
-    // A second ending signal waits until the first has done its steps.
-    sigemptyset(&handler.sa_mask);
-    for (const int signal : kEndingSignals) sigaddset(&handler.sa_mask, signal);
+    // A second signal waits until the first has done its steps.
+    sigfillset(&handler.sa_mask);
     for (const int signal : kEndingSignals) {
-      struct sigaction current {};
-      sigaction(signal, nullptr, &current);
-      // A signal the parent chose to ignore stays ignored.
-      if (current.sa_handler == SIG_IGN) continue;
-      sigaction(signal, &handler, nullptr);
+      if (isDefault(signal)) sigaction(signal, &handler, nullptr);
     }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+      if (isDefault(signal)) sigaction(signal, &handler, nullptr);
+    }
+    // A file size limit passed makes the write fail, as a full disk would.
+    if (isDefault(SIGXFSZ)) std::signal(SIGXFSZ, SIG_IGN);
   });
 }
 

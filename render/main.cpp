@@ -78,7 +78,8 @@ int runMovie(const apfel::RenderOptions& options) {
 
 int main(int argc, char** argv) {
   // First of all, as long as every disposition is the one the tool was started with: a
-  // signal that ends it removes the temporary files of the export.
+  // signal that ends it removes the temporary files of the export, and a file size limit
+  // passed is a write that failed.
   apfel::installEndingSignalHandlers();
   apfel::RenderOptions options;
   if (const auto status = apfel::parseCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;

@@ -705,8 +705,8 @@ TEST_F(RenderTool, SignalsDuringAnExportLeaveNoTemporaryFiles) {
     return pid;
   };
   const std::vector<std::string> untouched{"p.png", "p.raw", "stderr", "stdout"};
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(strsignal(signal));
     const pid_t pid = whenWriting(start(poster));
     kill(pid, signal);
     const RunResult result = finish(pid);
@@ -750,6 +750,127 @@ TEST_F(RenderTool, FailedExportLeavesThePreviousFileUntouched) {
     EXPECT_EQ(folder_.names(), (std::vector<std::string>{"keep", "stderr", "stdout"}));
     fs::remove(target);
   }
+}
+
+// A file size limit passed ends no run by its signal: it is a write that failed, as on a
+// full disk, said in one line with status 1, and nothing is left behind.
+TEST_F(RenderTool, AFileSizeLimitIsAFailedWriteWithStatus1AndOneLine) {
+  const std::vector<std::string> picture{"--depth", "50", "--z0", "0,0"};
+  const std::vector<std::string> movie{"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps", "5",
+                                       "--seconds", "2"};
+  const struct {
+    const std::vector<std::string>& recipe;
+    const char* option;
+    const char* name;
+  } cases[] = {{picture, "--png", "p.png"}, {picture, "--raw", "p.raw"}, {movie, "--movie", "m.mp4"},
+               {movie, "--movie", "m.mkv"}};
+  // In blocks of 512 bytes: far less than any of the files.
+  wrapper = {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\""};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.recipe;
+    args.insert(args.end(), {c.option, file(c.name).string()});
+    const RunResult failed = run(args);
+    EXPECT_EQ(failed.signal, 0);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "apfel-render: cannot write " + file(c.name).string() + ": File too large\n");
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"stderr", "stdout"}));
+  }
+}
+
+// A run killed outright (or a power cut) leaves its temporary files, named with its
+// process id; the next run to the same files removes them.
+TEST_F(RenderTool, AKilledRunsTemporaryFilesGoWithTheNextRunToTheSameFiles) {
+  const std::vector<std::string> slowPoster{"--depth", "2000", "--z0", "0,0", "--scale", "16", "--threads", "1",
+                                            "--kernel", "reference", "--png", file("p.png").string(), "--raw",
+                                            file("p.raw").string()};
+  const std::vector<std::string> poster{"--depth", "50", "--z0", "0,0", "--png", file("p.png").string(), "--raw",
+                                        file("p.raw").string()};
+  const std::vector<std::string> slowMovie{"--depth", "3000", "--z0", "0,0", "--zoom", "233,223,237,226", "--scale",
+                                           "4", "--threads", "1", "--kernel", "scalar", "--fps", "30", "--seconds",
+                                           "30", "--movie", file("m.mp4").string()};
+  const std::vector<std::string> movie{"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps", "5",
+                                       "--seconds", "1", "--movie", file("m.mp4").string()};
+  const struct {
+    const std::vector<std::string>& killed;
+    const std::vector<std::string>& next;
+    std::vector<std::string> files;
+  } cases[] = {{slowPoster, poster, {"p.png", "p.raw"}}, {slowMovie, movie, {"m.mp4"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.front());
+    const auto temporaries = [&] {
+      std::vector<std::string> found;
+      for (const std::string& name : folder_.names()) {
+        for (const std::string& target : c.files) {
+          if (name.starts_with("." + target + ".")) found.push_back(name);
+        }
+      }
+      return found;
+    };
+    const pid_t pid = start(c.killed);
+    for (int i = 0; i < 60000 && temporaries().size() < c.files.size(); ++i) usleep(1000);  // waits, decides nothing
+    kill(pid, SIGKILL);
+    EXPECT_EQ(finish(pid).signal, SIGKILL);
+    const std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), c.files.size());
+    for (const std::string& name : left) {
+      EXPECT_TRUE(std::regex_match(name, std::regex("\\.p\\.(png|raw)\\.[0-9a-f]{16}\\." + std::to_string(pid) +
+                                                    "\\.[A-Za-z0-9]{6}|\\.m\\.mp4\\.[0-9a-f]{16}\\." +
+                                                    std::to_string(pid) + "\\.[A-Za-z0-9]{6}")))
+          << name;
+    }
+    const RunResult next = run(c.next);
+    EXPECT_EQ(next.status, 0) << next.err;
+    std::vector<std::string> written = c.files;
+    written.insert(written.end(), {"stderr", "stdout"});
+    EXPECT_EQ(folder_.names(), written);
+    for (const std::string& name : c.files) fs::remove(file(name.c_str()));
+  }
+}
+
+// A file replaced keeps its permission bits, also a movie that the encoder opens by its
+// name; a new file gets 0666 less the umask.
+TEST_F(RenderTool, ReplacedFilesKeepTheirMode) {
+  const std::vector<std::string> picture{"--depth", "50", "--z0", "0,0", "--png", file("p.png").string(), "--raw",
+                                         file("p.raw").string()};
+  const std::vector<std::string> movie{"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps", "5",
+                                       "--seconds", "1", "--movie", file("m.mp4").string()};
+  const auto modeOf = [this](const char* name) {
+    struct stat status {};
+    return stat(file(name).c_str(), &status) == 0 ? status.st_mode & 07777 : ~0u;
+  };
+  for (const unsigned mode : {0600u, 0444u, 0640u}) {
+    SCOPED_TRACE(mode);
+    for (const char* name : {"p.png", "p.raw", "m.mp4"}) {
+      std::ofstream(file(name)) << "the file before";
+      ASSERT_EQ(chmod(file(name).c_str(), mode), 0);
+    }
+    ASSERT_EQ(run(picture).status, 0);
+    ASSERT_EQ(run(movie).status, 0);
+    for (const char* name : {"p.png", "p.raw", "m.mp4"}) {
+      EXPECT_EQ(modeOf(name), mode) << name;
+      EXPECT_NE(readFile(file(name)), "the file before") << name;
+    }
+  }
+  for (const char* name : {"p.png", "p.raw", "m.mp4"}) fs::remove(file(name));
+  wrapper = {"/bin/sh", "-c", "umask 027; exec \"$0\" \"$@\""};
+  ASSERT_EQ(run(picture).status, 0);
+  ASSERT_EQ(run(movie).status, 0);
+  for (const char* name : {"p.png", "p.raw", "m.mp4"}) EXPECT_EQ(modeOf(name), 0640u) << name;
+}
+
+// The temporary name does not grow with the file's: the longest name a folder takes can
+// be written, a picture as a movie.
+TEST_F(RenderTool, TheLongestFileNamesCanBeWritten) {
+  const std::string png = std::string(251, 'p') + ".png", movie = std::string(251, 'm') + ".mp4";
+  const RunResult picture = run({"--depth", "50", "--z0", "0,0", "--png", file(png.c_str()).string()});
+  EXPECT_EQ(picture.status, 0) << picture.err;
+  EXPECT_EQ(loadPng(file(png.c_str())).width, 640u);
+  const RunResult made = run({"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps", "5", "--seconds",
+                              "1", "--movie", file(movie.c_str()).string()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(apfel::testing::decodeMovie(file(movie.c_str())).decodedFrames, 5);
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{movie, png, "stderr", "stdout"}));
 }
 
 TEST_F(RenderTool, EmptyFileNamesAreBadArguments) {
@@ -1003,7 +1124,7 @@ TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
 // An ending signal during a movie leaves no movie, no frame being written and no
 // temporary file; the frames written before stay, each complete.
 TEST_F(RenderTool, SignalsDuringAMovieLeaveNoPartialFiles) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1}) {
     SCOPED_TRACE(strsignal(signal));
     const std::string movie = "m" + std::to_string(signal) + ".mp4";
     const fs::path frames = file(("f" + std::to_string(signal)).c_str());

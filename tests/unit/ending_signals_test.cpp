@@ -1,12 +1,13 @@
-// A program ended by a signal from outside leaves none of its temporary files behind and
-// ends as the signal would have ended it; a signal ignored at its start stays ignored.
-// Each case runs in a child process that the signal really ends.
+// A program ended by a signal leaves none of its temporary files behind and ends as the
+// signal would have ended it; a signal ignored or handled at its start keeps that; a file
+// size limit passed is a write that failed. Each case runs in a child process.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -43,14 +44,19 @@ int inChild(Child child) {
   return status;
 }
 
+// Every signal whose default action ends the process, but SIGKILL and SIGXFSZ.
 TEST(EndingSignals, RemoveTheTemporaryFilesAndEndAsTheSignalWould) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    SCOPED_TRACE(signal);
+  for (const int signal : {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,  SIGABRT,  SIGBUS,   SIGFPE,
+                           SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,  SIGTERM,  SIGSTKFLT, SIGXCPU,
+                           SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    SCOPED_TRACE(strsignal(signal));
     const testing::TempFolder folder("apfel-signal");
     ASSERT_FALSE(folder.path().empty());
     const std::filesystem::path png = folder.path() / "p.png";
     std::ofstream(png) << "the picture before";
     const int status = inChild([&] {
+      // As a program starts without a sanitizer's handler of the faults.
+      std::signal(signal, SIG_DFL);
       installEndingSignalHandlers();
       AtomicFile first(png);
       AtomicFile second(folder.path() / "p.raw");
@@ -65,22 +71,54 @@ TEST(EndingSignals, RemoveTheTemporaryFilesAndEndAsTheSignalWould) {
   }
 }
 
-TEST(EndingSignals, ASignalIgnoredAtStartStaysIgnored) {
+int handled = 0;
+
+TEST(EndingSignals, ASignalIgnoredOrHandledAtStartStaysSo) {
+  for (void (*const disposition)(int) : {SIG_IGN, +[](int) { handled = 1; }}) {
+    SCOPED_TRACE(disposition == SIG_IGN ? "ignored" : "handled");
+    const testing::TempFolder folder("apfel-signal");
+    ASSERT_FALSE(folder.path().empty());
+    const std::filesystem::path png = folder.path() / "p.png";
+    const int status = inChild([&] {
+      std::signal(SIGHUP, disposition);
+      installEndingSignalHandlers();
+      AtomicFile file(png);
+      std::raise(SIGHUP);
+      std::fputs("the whole picture", file.stream());
+      file.commit();
+      _exit(7 + handled);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (disposition == SIG_IGN ? 7 : 8))
+        << "wait status " << status;
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"p.png"});
+    EXPECT_EQ(contents(png), "the whole picture");
+  }
+}
+
+// SIGXFSZ does not end the program: the write past the limit fails, as on a full disk,
+// and the earlier file stays as it was.
+TEST(EndingSignals, AFileSizeLimitPassedIsAWriteThatFailed) {
   const testing::TempFolder folder("apfel-signal");
   ASSERT_FALSE(folder.path().empty());
   const std::filesystem::path png = folder.path() / "p.png";
+  std::ofstream(png) << "the picture before";
   const int status = inChild([&] {
-    std::signal(SIGHUP, SIG_IGN);
     installEndingSignalHandlers();
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
     AtomicFile file(png);
-    std::raise(SIGHUP);
-    std::fputs("the whole picture", file.stream());
-    file.commit();
-    _exit(7);
+    const std::string picture(3000, 'p');
+    for (int i = 0; i < 3; ++i) std::fputs(picture.c_str(), file.stream());
+    try {
+      file.commit();
+    } catch (const OutputError& error) {
+      _exit(error.what() == "cannot write " + png.string() + ": File too large" ? 7 : 97);
+    }
+    _exit(98);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "wait status " << status;
   EXPECT_EQ(folder.names(), std::vector<std::string>{"p.png"});
-  EXPECT_EQ(contents(png), "the whole picture");
+  EXPECT_EQ(contents(png), "the picture before");
 }
 
 }  // namespace
