@@ -27,7 +27,10 @@ release: setup
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-run: release
+# Only the viewer is built before it starts.
+run: setup
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel
 	$(RELEASE_DIR)/apfel
 
 test-build: setup
