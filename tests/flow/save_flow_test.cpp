@@ -20,6 +20,7 @@
 #include "app/program.h"
 #include "app/save_reports.h"
 #include "output/recipe.h"
+#include "platform/dimensions.h"
 #include "platform/scripted/scripted_services.h"
 #include "tests/support/png_reading.h"
 #include "tests/support/temp_folder.h"
@@ -152,27 +153,32 @@ TEST_F(SaveFlow, AFolderThatCannotBeWrittenIsRefusedAtOnce) {
   EXPECT_EQ(folder_.names(), std::vector<std::string>{"file"});
 }
 
-// Writes of the second picture fail part of the way (the file size limit, as a full
-// disk would): the run goes on, the other pictures are saved, nothing of the second is
-// left, the failure is told before the second zoom phase polls the pointer, and it is
-// there to be reported again after the end.
+// Hands a picture over and waits for its save, which fails part of the way: the file
+// size limit, as a full disk would.
+void saveFailing(PictureSaver& saver, const ProgramState& state) {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit small{2048, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  saver.pictureComplete(state);
+  saver.wait();
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+}
+
+// The save of the second picture fails: the run goes on, the other pictures are saved,
+// nothing of the second is left, the failure is told before the second zoom phase polls
+// the pointer, and it is there to be reported again after the end.
 class FailingSecondSave : public PictureObserver {
  public:
   explicit FailingSecondSave(PictureSaver& saver) : saver_(saver) {}
   void pictureComplete(const ProgramState& state) override {
-    if (++pictures_ != 2) {
+    if (++pictures_ == 2) {
+      saveFailing(saver_, state);
+    } else {
       saver_.pictureComplete(state);
-      return;
     }
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit small{2048, limit.rlim_max};
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    saver_.pictureComplete(state);
-    saver_.wait();
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, previous);
   }
 
  private:
@@ -205,6 +211,49 @@ TEST_F(SaveFlow, AFailedSaveLeavesNothingAndTheRunGoesOn) {
   EXPECT_TRUE(titles[3].starts_with("apfel  40  ")) << titles[3];
   EXPECT_EQ(titles[4], titles[3] + "  not saved: file too large");
   for (const std::size_t complete : {1u, 6u}) EXPECT_EQ(titles[complete].find("not saved"), std::string::npos);
+}
+
+// A report is told at the next poll of any kind; the note goes only behind the title of
+// the picture that failed, not behind that of the next one being rendered.
+TEST_F(SaveFlow, TheNoteGoesBehindTheTitleOfThePictureNotSaved) {
+  ScriptedServices services;
+  services.setGraphicsMode();
+  // A picture that does not shrink into the file size limit.
+  uint32_t noise = 1;
+  for (int16_t y = 0; y < kScreenHeight; ++y) {
+    for (int16_t x = 0; x < kScreenWidth; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      services.plotPixel(x, y, static_cast<int16_t>(noise >> 28));
+    }
+  }
+  PictureSaver saver(dir_, services.screen);
+  SaveReportingServices reporting(services, saver);
+  const ProgramState state;
+  const std::string line = "apfel: picture 1 not saved: cannot write " + (dir_ / "apfel-0001.png").string() +
+                           ": File too large";
+
+  // Reported while the next picture is rendered: at the end of its first row.
+  reporting.setWindowTitle("first picture");
+  saveFailing(saver, state);
+  reporting.setWindowTitle("apfel");
+  reporting.plotPixel(kScreenWidth - 2, 0, 1);
+  EXPECT_TRUE(services.notices.empty());
+  reporting.plotPixel(kScreenWidth - 1, 0, 1);
+  EXPECT_EQ(services.notices, (std::vector<std::pair<int, std::string>>{{0, line}}));
+  EXPECT_EQ(services.windowTitles, (std::vector<std::string>{"first picture", "apfel"}));
+
+  // Reported while its own title shows: at a keyboard check, once.
+  reporting.setWindowTitle("second picture");
+  saveFailing(saver, state);
+  EXPECT_TRUE(reporting.readKey().empty());
+  EXPECT_TRUE(reporting.readKey().empty());
+  ASSERT_EQ(services.notices.size(), 2u);
+  EXPECT_EQ(services.notices[1].second, "apfel: picture 2 not saved: cannot write " +
+                                            (dir_ / "apfel-0002.png").string() + ": File too large");
+  EXPECT_EQ(services.windowTitles, (std::vector<std::string>{"first picture", "apfel", "second picture",
+                                                             "second picture  not saved: file too large"}));
+  EXPECT_FALSE(saver.allSaved());
+  EXPECT_TRUE(folder_.names().empty());
 }
 
 // The note a title gets is short: the reason at the end of the message, a full disk in
