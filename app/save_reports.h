@@ -39,8 +39,8 @@ class SaveReportingServices final : public Services {
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override;
   void setWindowTitle(std::string_view text) override;
   void showNotice(std::string_view line) override { services_.showNotice(line); }
-  [[noreturn]] void endProgram() override { services_.endProgram(); }
-  [[noreturn]] void reportFatal(std::string_view message) override { services_.reportFatal(message); }
+  [[noreturn]] void endProgram() override;
+  [[noreturn]] void reportFatal(std::string_view message) override;
 
  private:
   void tellNewReports();
