@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/picture_saver.h"
 #include "app/program.h"
+#include "app/save_reports.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/ending_signals.h"
 
@@ -44,12 +45,18 @@ int main(int argc, char** argv) {
     apfel::PictureThreads threads(options.threads);
     apfel::DesktopServices services;
     std::optional<apfel::PictureSaver> saver;
-    if (!options.saveFolder.empty()) saver.emplace(options.saveFolder, services.screen);
-    status = apfel::runApfel(services, state, options.kernel->kernel, &threads,
-                             saver ? &*saver : nullptr);
+    std::optional<apfel::SaveReportingServices> reporting;
+    if (!options.saveFolder.empty()) {
+      saver.emplace(options.saveFolder, services.screen);
+      reporting.emplace(services, *saver);
+    }
+    status = apfel::runApfel(reporting ? static_cast<apfel::Services&>(*reporting) : services, state,
+                             options.kernel->kernel, &threads, saver ? &*saver : nullptr);
     if (saver) {
       saver->wait();
       notSaved = saver->failures();
+      // Told at once already; the status lets a script know that pictures are missing.
+      if (!saver->allSaved()) status = apfel::kExitNotAllSaved;
     }
   } catch (const std::exception& error) {
     // Only a fault of the surroundings gets here (no character conversion, no memory);
@@ -57,7 +64,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "apfel: %s\n", error.what());
     return 1;
   }
-  // After the terminal is given back, so that the lines stay readable.
+  // Again after the terminal is given back, so that the lines stay readable where the
+  // text screen was cleared over them.
   for (const std::string& line : notSaved) std::fprintf(stderr, "apfel: %s\n", line.c_str());
   return status;
 }

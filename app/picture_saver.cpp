@@ -1,13 +1,31 @@
 #include "app/picture_saver.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "output/atomic_file.h"
 #include "output/picture_file.h"
 
 namespace apfel {
+
+std::string notSavedNote(std::string_view message) {
+  const std::size_t colon = message.rfind(": ");
+  std::string_view reason = colon == std::string_view::npos ? message : message.substr(colon + 2);
+  // Where the disk has no room for this user, that is what the user needs to know.
+  if (reason == std::strerror(ENOSPC) || reason == std::strerror(EDQUOT)) reason = "disk full";
+  std::string note = "not saved: ";
+  for (const char c : reason) note += c >= ' ' && c <= '~' ? c : '?';
+  // The system's reasons start with a capital ("File too large"); behind a colon it is
+  // small, as the program's own words are.
+  char& first = note[sizeof("not saved: ") - 1];
+  if (reason.size() > 1 && first >= 'A' && first <= 'Z' && !(reason[1] >= 'A' && reason[1] <= 'Z')) {
+    first = static_cast<char>(first - 'A' + 'a');
+  }
+  return note;
+}
 
 PictureSaver::PictureSaver(std::filesystem::path folder, const Screen& screen)
     : folder_(std::move(folder)), screen_(screen) {
@@ -31,9 +49,10 @@ void PictureSaver::pictureComplete(const ProgramState& state) {
   }
   ++pictures_;
   if (recipe_.zooms.size() == kMaxZooms + 1) {
-    const std::lock_guard lock(mutex_);
-    failures_.push_back("picture " + std::to_string(pictures_) + " and those after it saved without a recipe: " +
-                        "it would hold more than the " + std::to_string(kMaxZooms) + " zooms a recipe may hold");
+    report({pictures_,
+            "picture " + std::to_string(pictures_) + " and those after it saved without a recipe: " +
+                "it would hold more than the " + std::to_string(kMaxZooms) + " zooms a recipe may hold",
+            {}});
   }
   Job job{pictures_, {screen_.pixels().begin(), screen_.pixels().end()}, recipeChunks(recipe_, state.view)};
   {
@@ -49,8 +68,27 @@ void PictureSaver::wait() {
 }
 
 std::vector<std::string> PictureSaver::failures() {
+  std::vector<std::string> lines;
+  for (SaveReport& report : reports(0)) lines.push_back(std::move(report.line));
+  return lines;
+}
+
+std::vector<SaveReport> PictureSaver::reports(std::size_t first) {
   const std::lock_guard lock(mutex_);
-  return failures_;
+  if (first >= reports_.size()) return {};
+  return {reports_.begin() + static_cast<std::ptrdiff_t>(first), reports_.end()};
+}
+
+bool PictureSaver::allSaved() {
+  const std::lock_guard lock(mutex_);
+  return allSaved_;
+}
+
+void PictureSaver::report(SaveReport report) {
+  const std::lock_guard lock(mutex_);
+  if (!report.note.empty()) allSaved_ = false;
+  reports_.push_back(std::move(report));
+  reportCount_.store(reports_.size(), std::memory_order_release);
 }
 
 void PictureSaver::run(std::stop_token stop) {
@@ -79,8 +117,8 @@ void PictureSaver::save(const Job& job) {
     // Nothing of this picture is left behind; its name stays unused, so that the message
     // names no file that holds another picture.
     ++nextNumber_;
-    const std::lock_guard lock(mutex_);
-    failures_.push_back("picture " + std::to_string(job.picture) + " not saved: " + error.what());
+    report({job.picture, "picture " + std::to_string(job.picture) + " not saved: " + error.what(),
+            notSavedNote(error.what())});
   }
 }
 

@@ -2,12 +2,15 @@
 // renders it again, written off the program thread so that the zoom phase starts at once.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -16,6 +19,21 @@
 #include "platform/screen.h"
 
 namespace apfel {
+
+// The exit status of a viewer that kept its pictures but could not save every one.
+inline constexpr int kExitNotAllSaved = 1;
+
+// What the saver has to tell about one picture.
+struct SaveReport {
+  int picture = 0;   // 1 for the first picture of the run
+  std::string line;  // e.g. "picture 3 not saved: cannot write DIR/apfel-0003.png: No space left on device"
+  std::string note;  // for the window title, "not saved: disk full"; empty when the picture was saved
+};
+
+// The window title's note for a picture that could not be saved, from the reason at the
+// end of the message (after its last ": "), e.g. "not saved: disk full" or "not saved:
+// file too large"; printable ASCII only.
+std::string notSavedNote(std::string_view message);
 
 class PictureSaver final : public PictureObserver {
  public:
@@ -39,6 +57,15 @@ class PictureSaver final : public PictureObserver {
   // "picture 3 not saved: cannot write DIR/apfel-0003.png: No space left on device";
   // and one for the first picture saved without its recipe, past kMaxZooms zooms.
   std::vector<std::string> failures();
+  // The same as reports, from the `first` one on (0: all). reportCount tells, without
+  // a lock or an allocation, how many there are so far.
+  std::vector<SaveReport> reports(std::size_t first);
+  std::size_t reportCount() const { return reportCount_.load(std::memory_order_acquire); }
+  // Whether every picture handed over so far was saved (those still waiting count as
+  // saved).
+  bool allSaved();
+  // The pictures handed over so far; only for the program thread.
+  int pictures() const { return pictures_; }
 
  private:
   struct Job {
@@ -49,6 +76,7 @@ class PictureSaver final : public PictureObserver {
 
   void run(std::stop_token stop);
   void save(const Job& job);
+  void report(SaveReport report);  // takes the lock
 
   const std::filesystem::path folder_;
   const Screen& screen_;
@@ -59,7 +87,9 @@ class PictureSaver final : public PictureObserver {
   std::mutex mutex_;
   std::condition_variable_any changed_;
   std::deque<Job> jobs_;  // the front one is being written
-  std::vector<std::string> failures_;
+  std::vector<SaveReport> reports_;
+  std::atomic<std::size_t> reportCount_ = 0;  // reports_.size(), set under the lock
+  bool allSaved_ = true;
   std::jthread thread_;  // last: starts once everything it uses exists
 };
 

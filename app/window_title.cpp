@@ -47,4 +47,16 @@ WindowTitle::WindowTitle(int16_t depth, const View& view) {
   length_ = std::min(static_cast<std::size_t>(std::max(length, 0)), text_.size() - 1);
 }
 
+void WindowTitle::addNote(std::string_view note) {
+  append("  ");
+  append(note);
+}
+
+void WindowTitle::append(std::string_view text) {
+  const std::size_t count = std::min(text.size(), text_.size() - 1 - length_);
+  std::copy_n(text.data(), count, text_.data() + length_);
+  length_ += count;
+  text_[length_] = '\0';
+}
+
 }  // namespace apfel

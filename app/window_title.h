@@ -16,11 +16,20 @@ namespace apfel {
 // The view's step must be that of its picture. Held without allocation.
 class WindowTitle {
  public:
+  WindowTitle() = default;
+  // A title as it is given, cut to what the title holds.
+  explicit WindowTitle(std::string_view text) { append(text); }
   WindowTitle(int16_t depth, const View& view);
   std::string_view text() const { return {text_.data(), length_}; }
 
+  // Adds a note behind two spaces, e.g. "  not saved: disk full", cut to what the title
+  // holds.
+  void addNote(std::string_view note);
+
  private:
-  std::array<char, 128> text_{};
+  void append(std::string_view text);
+
+  std::array<char, 128> text_{};  // the text and a closing NUL
   std::size_t length_ = 0;
 };
 

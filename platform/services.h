@@ -94,6 +94,13 @@ class Services {
   // nothing.
   virtual void setWindowTitle(std::string_view text) { static_cast<void>(text); }
 
+  // Tells the user one line at once while the graphics screen shows: on the terminal
+  // the dialogue ran on, below what the dialogue left there, as the bytes stand (the
+  // terminal's character set) with a line end added; the screen, its text and its cursor
+  // stay as they are. While the text screen shows it is ignored. A backend without such
+  // a place keeps this default, which does nothing.
+  virtual void showNotice(std::string_view line) { static_cast<void>(line); }
+
   // Restores the screen mode found at start if it differs, then throws ProgramExit.
   [[noreturn]] virtual void endProgram() = 0;
   // Reports a fatal error at the cursor (line end, message, line end), runs the

@@ -115,6 +115,21 @@ void DesktopServices::setWindowTitle(std::string_view text) {
   if (graphicsShowing()) window_->setTitle(text);
 }
 
+void DesktopServices::showNotice(std::string_view line) {
+  if (!graphicsShowing()) return;
+  std::string text(line);
+  text += '\n';
+  if (!terminal_.outputIsTerminal()) {
+    terminal_.writeError(text);
+    return;
+  }
+  // The text screen is not on the terminal while the window shows, so the column the
+  // dialogue left is where the terminal's cursor still stands.
+  if (console_.column() != 0) text.insert(0, 1, '\n');
+  terminal_.write(text);
+  console_.setColumn(0);
+}
+
 PointerState DesktopServices::pointerStatus() {
   if (!graphicsShowing()) return {};
   // Events first, so that what is presented fits the window as it now is.

@@ -32,6 +32,9 @@ class DesktopServices final : public ScreenServices {
   void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
   KeyString readKey() override;
   void setWindowTitle(std::string_view text) override;
+  // To the terminal output when it is one (below the dialogue, which has ended its
+  // line), else to standard error.
+  void showNotice(std::string_view line) override;
   [[noreturn]] void reportFatal(std::string_view message) override;
 
  protected:

@@ -104,6 +104,10 @@ PointerState ScriptedServices::pointerStatus() {
 
 void ScriptedServices::setWindowTitle(std::string_view text) { windowTitles.emplace_back(text); }
 
+void ScriptedServices::showNotice(std::string_view line) {
+  if (screen.mode() == Screen::Mode::Graphics) notices.emplace_back(pollCount, line);
+}
+
 void ScriptedServices::endProgram() {
   ended = true;
   ScreenServices::endProgram();

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/keys.h"
@@ -40,6 +41,9 @@ class ScriptedServices : public ScreenServices {
   bool interactive = false;  // whether the closing step waits for a key
 
   std::vector<std::string> windowTitles;  // every setWindowTitle text, in order
+  // Every showNotice line while the graphics screen showed, each with the pointer polls
+  // made before it.
+  std::vector<std::pair<int, std::string>> notices;
   long plottedPixels = 0;  // plotPixel calls so far
   int beeps = 0;            // keys the line editor refused
   bool ended = false;       // endProgram was reached
@@ -50,6 +54,7 @@ class ScriptedServices : public ScreenServices {
   void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override;
   KeyString readKey() override;
   void setWindowTitle(std::string_view text) override;
+  void showNotice(std::string_view line) override;
   [[noreturn]] void endProgram() override;
   [[noreturn]] void reportFatal(std::string_view message) override;
 

@@ -7,8 +7,9 @@
 # dragged up and to the left. With "threads4" the viewer computes on 4 threads (the
 # others: on one thread per core). With "saved" the viewer keeps its pictures (--save):
 # each PNG is the file apfel-render writes from the recipe inside it, byte for byte; with
-# "save_fails" no picture can be written (a file size limit), the viewer goes on, leaves
-# no file behind and lists the pictures not saved once it has ended.
+# "save_fails" no picture can be written (a file size limit): each failure is told at
+# once on the terminal and behind the picture's title, the viewer goes on, leaves no
+# file behind, lists the pictures not saved once it has ended and ends with status 1.
 # Usage: zoom_drag.sh <apfel> <apfel-render> plain|resized|threads4|saved|save_fails
 APFEL=$(realpath "$1")
 APFEL_RENDER=$(realpath "$2")
@@ -18,13 +19,25 @@ source "$(dirname "$0")/lib.sh"
 # The window titles of the zoom phases after the first and the second picture.
 first_title="apfel  60  0.00000000 - 0.00000010i  width 5.6"
 viewer_args=()
+# What a title and the terminal say of a picture that could not be saved.
+note=
+not_saved() { echo "apfel: picture $1 not saved: cannot write $e2e_tmp/saved/pictures/apfel-000$1.png: File too large"; }
+# Whether the terminal shows that line as a line of its own (also when it wraps).
+shows_line() { tmux -S "$tmux_socket" capture-pane -p -J -t e2e | grep -qxF -- "$1"; }
+told_at_once() {
+  wait_until "\"$(not_saved "$1")\" on the terminal" shows_line "$(not_saved "$1")"
+  pane_has "Konstante z0 (Real, Imaginär)? 0,0" || fail "the dialogue is not shown as it was: $(pane_text)"
+}
 case "$variant" in
   plain | threads4 | saved | save_fails)
     corners=(100 60 419 300)
     second_title="apfel  60  -0.52499995 + 0.52499992i  width 2.8"
     [[ "$variant" != threads4 ]] || viewer_args=(--threads 4)
     [[ "$variant" != saved && "$variant" != save_fails ]] || viewer_args=(--save "$e2e_tmp/saved/pictures")
-    [[ "$variant" != save_fails ]] || export VIEWER_FILE_LIMIT=1
+    if [[ "$variant" == save_fails ]]; then
+      export VIEWER_FILE_LIMIT=1
+      note="  not saved: file too large"
+    fi
     ;;
   resized)
     corners=(500 400 200 150)
@@ -57,7 +70,8 @@ fi
 # the corners are the positions the pointer had when the button changed.
 move_pointer "$window" "$xa" "$ya"
 wait_for_crosshair "$window" "$e2e_tmp/first.rgb" "$xa" "$ya"
-wait_until "the title \"$first_title\"" titled "$window" "$first_title"
+wait_until "the title \"$first_title$note\"" titled "$window" "$first_title$note"
+[[ -z "$note" ]] || told_at_once 1
 xdo mousedown 1
 wait_for_frame "$window" "$e2e_tmp/first.rgb" "$xa" "$ya" "$xa" "$ya"
 move_pointer "$window" "$xb" "$yb"
@@ -66,10 +80,16 @@ wait_for_frame "$window" "$e2e_tmp/first.rgb" "$xa" "$ya" "$xb" "$yb"
 expected_rgb "$e2e_tmp/second.rgb" --depth 60 --z0 0,0 --zoom "$xa,$ya,$xb,$yb"
 xdo mouseup 1
 wait_for_crosshair "$window" "$e2e_tmp/second.rgb" "$xb" "$yb"
-wait_until "the title \"$second_title\"" titled "$window" "$second_title"
+wait_until "the title \"$second_title$note\"" titled "$window" "$second_title$note"
+[[ -z "$note" ]] || told_at_once 2
 
 press_key "$window" Escape
-expect_clean_exit
+if [[ "$variant" == save_fails ]]; then
+  expect_terminal_restored
+  [[ "$(cat "$e2e_tmp/rc")" == 1 ]] || fail "exit code $(cat "$e2e_tmp/rc") with pictures not saved"
+else
+  expect_clean_exit
+fi
 no_window_left || fail "the window is still there"
 
 if [[ "$variant" == saved ]]; then
@@ -88,10 +108,11 @@ if [[ "$variant" == saved ]]; then
 fi
 if [[ "$variant" == save_fails ]]; then
   [[ -z "$(ls -A "$e2e_tmp/saved/pictures")" ]] || fail "left behind: $(ls -A "$e2e_tmp/saved/pictures")"
+  # Listed again once the terminal is given back: each line twice in the terminal's history.
   history=$(tmux -S "$tmux_socket" capture-pane -p -J -S - -t e2e)
   for i in 1 2; do
-    grep -qF "apfel: picture $i not saved: cannot write $e2e_tmp/saved/pictures/apfel-000$i.png: File too large" \
-      <<<"$history" || fail "no message for picture $i"
+    count=$(grep -cxF -- "$(not_saved "$i")" <<<"$history")
+    ((count == 2)) || fail "the message for picture $i shown $count times: $history"
   done
 fi
 echo "PASS: zoom ($variant)"

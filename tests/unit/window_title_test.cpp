@@ -1,6 +1,8 @@
 // The zoom phase's window title: depth, centre and width of the window on screen.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/window_title.h"
 
 namespace apfel {
@@ -25,6 +27,22 @@ TEST(WindowTitle, DepthCentreAndWidth) {
       {"step 0: width 0", 0, {1.0f, 1.0f, 0.5f, 0.0f}, "apfel  0  1.00000000 + 0.50000000i  width 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(WindowTitle(c.depth, c.view).text(), c.title) << c.name;
+}
+
+TEST(WindowTitle, ANoteGoesBehindTheTitleAndIsCutToFit) {
+  const View view{-0x1.666666p+1f, 0x1.666666p+1f, 0x1.0cccccp+1f, 0x1.1eb852p-7f};
+  WindowTitle title(50, view);
+  title.addNote("not saved: disk full");
+  EXPECT_EQ(title.text(), "apfel  50  0.00000000 - 0.00000010i  width 5.6  not saved: disk full");
+
+  // Copied from its text, as a title is kept to be noted later.
+  WindowTitle again(title.text());
+  EXPECT_EQ(again.text(), title.text());
+  again.addNote(std::string(200, 'x'));
+  EXPECT_EQ(again.text().size(), 127u);
+  EXPECT_EQ(again.text(), std::string(title.text()) + "  " + std::string(127 - title.text().size() - 2, 'x'));
+  again.addNote("more");
+  EXPECT_EQ(again.text().size(), 127u) << "a full title takes no more";
 }
 
 }  // namespace
