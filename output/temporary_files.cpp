@@ -102,41 +102,33 @@ void removeListedFiles() {
   }
 }
 
-}  // namespace
-
-int listTemporaryFile(const char* path) {
+// Takes a free place of the list for the path (copied): its index, -1 when the list is
+// full or the path too long.
+template <typename Entry, std::size_t places>
+int listIn(Entry (&list)[places], const char* path) {
   addEndingStep(removeListedFiles);
   const std::size_t length = std::strlen(path);
   if (length >= PATH_MAX) return -1;
-  for (int i = 0; i < kPlaces; ++i) {
+  for (std::size_t i = 0; i < places; ++i) {
     int expected = kFree;
-    if (!places[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
-    std::memcpy(places[i].path, path, length + 1);
-    places[i].state.store(kListed, std::memory_order_release);
-    return i;
+    if (!list[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
+    std::memcpy(list[i].path, path, length + 1);
+    list[i].state.store(kListed, std::memory_order_release);
+    return static_cast<int>(i);
   }
   return -1;
 }
+
+}  // namespace
+
+int listTemporaryFile(const char* path) { return listIn(places, path); }
 
 void unlistTemporaryFile(int place) {
   if (place < 0 || place >= kPlaces) return;
   places[place].state.store(kFree, std::memory_order_release);
 }
 
-int listTemporaryFolder(const char* path) {
-  addEndingStep(removeListedFiles);
-  const std::size_t length = std::strlen(path);
-  if (length >= PATH_MAX) return -1;
-  for (int i = 0; i < kFolders; ++i) {
-    int expected = kFree;
-    if (!folders[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
-    folders[i].linking.store(false, std::memory_order_relaxed);
-    std::memcpy(folders[i].path, path, length + 1);
-    folders[i].state.store(kListed, std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
+int listTemporaryFolder(const char* path) { return listIn(folders, path); }
 
 bool linkTemporaryFolderInto(int place, const char* into) {
   if (place < 0 || place >= kFolders) return true;
@@ -152,6 +144,8 @@ bool linkTemporaryFolderInto(int place, const char* into) {
 
 void unlistTemporaryFolder(int place) {
   if (place < 0 || place >= kFolders) return;
+  // The next folder in this place starts without links.
+  folders[place].linking.store(false, std::memory_order_relaxed);
   folders[place].state.store(kFree, std::memory_order_release);
 }
 
