@@ -115,7 +115,9 @@ TEST(AtomicFolder, NotCommittedLeavesTheFolderAsItWas) {
       std::fputs("half", half.stream());
     }
     EXPECT_EQ(names(root.path()), existing ? std::vector<std::string>{"f"} : std::vector<std::string>{});
-    if (existing) EXPECT_EQ(names(folder), std::vector<std::string>{});
+    if (existing) {
+      EXPECT_EQ(names(folder), std::vector<std::string>{});
+    }
   }
 }
 
