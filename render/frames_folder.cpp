@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 #include "fractal/picture.h"
 #include "output/atomic_file.h"
@@ -12,22 +11,26 @@
 
 namespace apfel {
 
-FramesFolder::FramesFolder(std::filesystem::path folder, const Recipe& recipe)
-    : folder_(std::move(folder)), recipe_{recipe.depth, recipe.z0, {}, recipe.scale, {}} {
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error) throw OutputError("cannot create " + quoteInput(folder_.string()) + ": " + error.message());
-}
+FramesFolder::FramesFolder(const std::filesystem::path& folder, const Recipe& recipe)
+    : folder_(folder), recipe_{recipe.depth, recipe.z0, {}, recipe.scale, {}} {}
 
 void FramesFolder::frame(int index, const View& view, std::span<const uint8_t> pixels) {
   std::array<char, 32> name{};
   std::snprintf(name.data(), name.size(), "frame-%05d.png", index + 1);
-  const std::filesystem::path path = folder_ / name.data();
+  const std::filesystem::path path = folder_.temporaryPath() / name.data();
+  // The user knows the frame by the folder they named, not by the hidden one.
+  const std::string shown = quoteInput((folder_.folder() / name.data()).string());
   recipe_.window = view;
   const auto width = static_cast<uint32_t>(kScreenWidth * recipe_.scale);
-  if (!writeNewPng(path, pixels, width, recipeChunks(recipe_, view))) {
-    throw OutputError("cannot write " + quoteInput(path.string()) + ": it exists already");
+  try {
+    if (writeNewPng(path, pixels, width, recipeChunks(recipe_, view))) return;
+  } catch (const OutputError& error) {
+    std::string message = error.what();
+    const std::string hidden = quoteInput(path.string());
+    if (const std::size_t at = message.find(hidden); at != std::string::npos) message.replace(at, hidden.size(), shown);
+    throw OutputError(message);
   }
+  throw OutputError("cannot write " + shown + ": it exists already");
 }
 
 }  // namespace apfel

@@ -19,6 +19,7 @@ void MovieOutputs::frame(int index, const View& view, std::span<const uint8_t> p
 
 void MovieOutputs::commit() {
   if (movie_) movie_->commit();
+  if (folder_) folder_->commit();
 }
 
 }  // namespace apfel

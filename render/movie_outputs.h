@@ -13,14 +13,15 @@ namespace apfel {
 
 class MovieOutputs final : public FrameSink {
  public:
-  // Opens the movie file (its temporary file) and creates the frames folder, as options
-  // name them, for frames of the recipe's scale. Throws OutputError.
+  // Opens the movie file (its temporary file) and the frames folder's temporary folder,
+  // as options name them, for frames of the recipe's scale. Throws OutputError.
   explicit MovieOutputs(const RenderOptions& options);
 
   // The frame into the movie and as a file of the folder. Throws OutputError.
   void frame(int index, const View& view, std::span<const uint8_t> pixels) override;
-  // Completes the movie and puts it at its path. Throws OutputError. Without it no movie
-  // appears; frames written to the folder stay, each complete.
+  // Completes the movie and puts it at its path, then the frames into their folder (a
+  // movie that fails leaves no frames that would stop the same command run again).
+  // Throws OutputError. Without it neither the movie nor any frame appears.
   void commit();
 
  private:

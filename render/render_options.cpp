@@ -168,7 +168,7 @@ void addMovieOptions(CLI::App& app, RenderOptions& options) {
            options.framesFolder = folder;
          },
          "Write every frame of the movie (also without --movie) as DIR/frame-NNNNN.png with its recipe "
-         "(created when missing)")
+         "(created when missing), all together once the movie is done")
       ->type_name("DIR");
   app.add_option_function<std::string>(
          "--fps",

@@ -1121,13 +1121,30 @@ TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
   EXPECT_FALSE(fs::exists(file("m.avi")));
 }
 
-// An ending signal during a movie leaves no movie, no frame being written and no
-// temporary file; the frames written before stay, each complete.
+// The hidden folder a movie's frames are written into until they are all there: beside
+// a folder that does not exist yet, inside one that does. Empty when there is none.
+fs::path hiddenFramesFolder(const fs::path& folder) {
+  const bool existed = fs::is_directory(folder);
+  const fs::path in = existed ? folder : folder.parent_path();
+  const std::string prefix = existed ? ".new." : "." + folder.filename().string() + ".";
+  for (const auto& entry : fs::directory_iterator(in)) {
+    if (entry.path().filename().string().starts_with(prefix)) return entry.path();
+  }
+  return {};
+}
+
+// An ending signal during a movie leaves no movie, no temporary file and no frame, also of
+// those written before: the frames folder is as it was, missing or holding other files.
 TEST_F(RenderTool, SignalsDuringAMovieLeaveNoPartialFiles) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1}) {
     SCOPED_TRACE(strsignal(signal));
     const std::string movie = "m" + std::to_string(signal) + ".mp4";
     const fs::path frames = file(("f" + std::to_string(signal)).c_str());
+    const bool existing = signal == SIGHUP;
+    if (existing) {
+      fs::create_directory(frames);
+      std::ofstream(frames / "notes.txt") << "the user's own";
+    }
     const std::vector<std::string> slow{"--depth", "3000", "--z0", "0,0", "--zoom", "233,223,237,226", "--scale",
                                         "4", "--threads", "1", "--kernel", "scalar", "--fps", "30", "--seconds",
                                         "30", "--movie", file(movie.c_str()).string(), "--frames", frames.string()};
@@ -1137,21 +1154,76 @@ TEST_F(RenderTool, SignalsDuringAMovieLeaveNoPartialFiles) {
       }
       return false;
     };
+    const auto framesWritten = [&] {
+      const fs::path hidden = hiddenFramesFolder(frames);
+      return !hidden.empty() && fs::exists(hidden / "frame-00001.png");
+    };
     const pid_t pid = start(slow);
-    for (int i = 0; i < 60000 && !temporary(); ++i) usleep(1000);  // waits, decides nothing
-    ASSERT_TRUE(temporary());
+    for (int i = 0; i < 60000 && !framesWritten(); ++i) usleep(1000);  // waits, decides nothing
+    const bool written = temporary() && framesWritten();
     kill(pid, signal);
     EXPECT_EQ(finish(pid).signal, signal);
+    ASSERT_TRUE(written);
     EXPECT_FALSE(temporary());
     EXPECT_FALSE(fs::exists(file(movie.c_str())));
-    if (fs::exists(frames)) {
-      for (const auto& entry : fs::directory_iterator(frames)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name.starts_with("frame-") && name.ends_with(".png")) << name;
-        EXPECT_EQ(loadPng(entry.path()).width, 2560u) << name;
-      }
+    EXPECT_EQ(hiddenFramesFolder(frames), fs::path());
+    if (existing) {
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(frames)) names.push_back(entry.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"notes.txt"});
+    } else {
+      EXPECT_FALSE(fs::exists(frames));
     }
   }
+}
+
+// A movie that fails halfway (here its third frame overflows) leaves its frames folder as
+// it was, so the same command runs again, and fails again the same way; one that succeeds
+// puts every frame there beside the user's other files, and leaves nothing hidden.
+TEST_F(RenderTool, FramesAppearAllTogetherOrNotAtAll) {
+  const std::vector<std::string> failing{"--depth", "5", "--z0", "0,0", "--window", "-5e19,5e19,5e19", "--zoom",
+                                         "300,220,340,260", "--reverse", "--fps", "5", "--seconds", "2"};
+  fs::create_directory(file("own"));
+  std::ofstream(file("own") / "notes.txt") << "the user's own";
+  fs::create_directory(file("empty"));
+  const auto names = [](const fs::path& folder) {
+    std::vector<std::string> result;
+    for (const auto& entry : fs::directory_iterator(folder)) result.push_back(entry.path().filename().string());
+    std::sort(result.begin(), result.end());
+    return result;
+  };
+  for (const char* folder : {"new", "new/", "own", "empty"}) {
+    SCOPED_TRACE(folder);
+    const fs::path frames = file("") / folder;
+    const std::vector<std::string> before = fs::exists(frames) ? names(frames) : std::vector<std::string>{};
+    std::vector<std::string> args = failing;
+    args.insert(args.end(), {"--frames", frames.string()});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const RunResult result = run(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "apfel-render: Overflow\n");
+      EXPECT_EQ(fs::exists(frames) ? names(frames) : std::vector<std::string>{}, before);
+      EXPECT_EQ(fs::exists(frames), !before.empty() || std::string(folder) == "empty");
+    }
+  }
+  EXPECT_EQ(names(file("")), (std::vector<std::string>{"empty", "own", "stderr", "stdout"}));
+  const std::vector<std::string> good{"--depth", "20", "--z0", "0,0", "--zoom", "100,60,419,300",
+                                      "--fps", "2", "--seconds", "1", "--frames"};
+  for (const char* folder : {"made", "own"}) {
+    SCOPED_TRACE(folder);
+    std::vector<std::string> args = good;
+    args.push_back(file(folder).string());
+    const RunResult made = run(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::vector<std::string> expected{"frame-00001.png", "frame-00002.png"};
+    if (std::string(folder) == "own") expected.push_back("notes.txt");
+    EXPECT_EQ(names(file(folder)), expected);
+    // A complete movie's frames are not replaced.
+    const RunResult again = run(args);
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("holds frames of a movie already"), std::string::npos) << again.err;
+  }
+  EXPECT_EQ(names(file("")), (std::vector<std::string>{"empty", "made", "own", "stderr", "stdout"}));
 }
 
 TEST_F(RenderTool, MovieErrorsAreFoundBeforeAnythingIsComputed) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "output/atomic_file.h"
+#include "output/atomic_folder.h"
+#include "output/temporary_files.h"
 #include "platform/ending_signals.h"
 #include "tests/support/temp_folder.h"
 
@@ -69,6 +71,60 @@ TEST(EndingSignals, RemoveTheTemporaryFilesAndEndAsTheSignalWould) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"p.png"});
     EXPECT_EQ(contents(png), "the picture before");
   }
+}
+
+// A folder being filled goes with all its files, also one still being written; the
+// folder it was to become stays missing, one that exists keeps what it held.
+TEST(EndingSignals, RemoveATemporaryFolderWithItsFiles) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing" : "missing");
+    const testing::TempFolder root("apfel-signal");
+    ASSERT_FALSE(root.path().empty());
+    const std::filesystem::path folder = root.path() / "f";
+    if (existing) {
+      std::filesystem::create_directory(folder);
+      std::ofstream(folder / "notes") << "the user's own";
+    }
+    const int status = inChild([&] {
+      installEndingSignalHandlers();
+      AtomicFolder files(folder);
+      for (const char* name : {"a", "b", "c"}) std::ofstream(files.temporaryPath() / name) << name;
+      AtomicFile half(files.temporaryPath() / "d");
+      std::fputs("half", half.stream());
+      std::fflush(half.stream());
+      std::raise(SIGTERM);
+      _exit(98);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+    EXPECT_EQ(root.names(), existing ? std::vector<std::string>{"f"} : std::vector<std::string>{});
+    if (existing) {
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+      EXPECT_EQ(names, std::vector<std::string>{"notes"});
+    }
+  }
+}
+
+// While a folder's files are linked into another, a signal takes the links made so far
+// away again, and only those: a file of the same name that is another file stays.
+TEST(EndingSignals, TakeBackTheLinksOfATemporaryFolder) {
+  const testing::TempFolder root("apfel-signal");
+  ASSERT_FALSE(root.path().empty());
+  const std::filesystem::path hidden = root.path() / ".new.x";
+  std::ofstream(root.path() / "c") << "the user's own";
+  const int status = inChild([&] {
+    installEndingSignalHandlers();
+    const int place = listTemporaryFolder(hidden.c_str());
+    std::filesystem::create_directory(hidden);
+    for (const char* name : {"a", "b", "c"}) std::ofstream(hidden / name) << name;
+    if (place < 0 || !linkTemporaryFolderInto(place, root.path().c_str())) _exit(97);
+    for (const char* name : {"a", "b"}) std::filesystem::create_hard_link(hidden / name, root.path() / name);
+    std::raise(SIGINT);
+    _exit(98);
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "wait status " << status;
+  EXPECT_EQ(root.names(), std::vector<std::string>{"c"});
+  EXPECT_EQ(contents(root.path() / "c"), "the user's own");
 }
 
 int handled = 0;
