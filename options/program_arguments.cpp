@@ -22,7 +22,7 @@ void addComputeOptions(CLI::App& app, ComputeOptions& options, bool& listKernels
            if (*threads < 1) throw CLI::ValidationError("--threads", "at least one thread: " + std::to_string(*threads));
            options.threads = *threads;
          },
-         "Threads computing the rows (default: one per core)")
+         "Threads computing the rows, at least 1 (default: one per core)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--kernel",

@@ -114,7 +114,8 @@ void AtomicFile::keepOwnerAndMode(int fd) const {
 }
 
 void AtomicFile::fail(int error) const {
-  throw OutputError("cannot write " + quoteInput(target_.string()) + ": " + std::strerror(error));
+  const std::string name = target_ == kStandardOutput ? "standard output" : quoteInput(target_.string());
+  throw OutputError("cannot write " + name + ": " + std::strerror(error));
 }
 
 void AtomicFile::discard() noexcept {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -55,11 +56,12 @@ std::string ffmpegMessage(int error) {
 }
 
 // The libraries report progress and statistics on standard error, where the programs
-// show their own progress; only their errors are wanted there. The level is the
+// show their own progress, and their errors too, which reach the user as the programs'
+// own one line; only what ends the process is wanted there. The level is the
 // libraries' one global setting.
 void quietLibraries() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 }  // namespace
@@ -95,6 +97,11 @@ struct MovieFile::Encoder {
   Encoder& operator=(const Encoder&) = delete;
 
   [[noreturn]] void fail(int error) const {
+    // The H.264 library reports an allocation (or a thread) it did not get as an error of
+    // its own, which says nothing more.
+    if (error == AVERROR(ENOMEM) || (error == AVERROR_EXTERNAL && format == MovieFormat::H264Mp4)) {
+      throw std::bad_alloc();
+    }
     throw OutputError("cannot write " + quoteInput(file.target().string()) + ": " + ffmpegMessage(error));
   }
   void check(int result) const {

@@ -2,21 +2,27 @@
 // palette indices and prints the window.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "fractal/picture.h"
 #include "output/atomic_file.h"
 #include "output/recipe.h"
+#include "platform/dimensions.h"
 #include "platform/ending_signals.h"
 #include "platform/services.h"
 #include "render/output_files.h"
+#include "render/movie_bounds.h"
 #include "render/movie_outputs.h"
 #include "render/movie_render.h"
 #include "render/progress_bar.h"
@@ -26,6 +32,15 @@
 #include "render/zoom_path.h"
 
 namespace {
+
+// What went to the stream reached it; when standard output could not be written, that is
+// said as for any file. Returns the exit status.
+int finishOutput(std::FILE* stream) {
+  if (std::fflush(stream) == 0 && std::ferror(stream) == 0) return apfel::kExitOk;
+  const int error = errno;
+  if (stream == stdout) std::fprintf(stderr, "apfel-render: cannot write standard output: %s\n", std::strerror(error));
+  return apfel::kExitFatal;
+}
 
 // The recipe's last picture at options.scale times the resolution, its rows written into
 // the files as they are ready; the pictures before it only lead to its window.
@@ -47,7 +62,7 @@ int run(const apfel::RenderOptions& options) {
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
   files.commit();
   std::fputs(apfel::formatView(picture.view).c_str(), windowText);
-  return std::fflush(windowText) == 0 ? apfel::kExitOk : apfel::kExitFatal;
+  return finishOutput(windowText);
 }
 
 // A movie through the recipe's pictures: every frame an exact picture of its window,
@@ -57,9 +72,11 @@ int runMovie(const apfel::RenderOptions& options) {
   const std::vector<apfel::View> windows = apfel::pictureWindows(options);
   std::vector<apfel::View> frames;
   try {
-    frames = apfel::movieFrames(windows, options.timing);
-  } catch (const std::invalid_argument& nowhere) {
-    std::fprintf(stderr, "apfel-render: %s\napfel-render --help lists the options.\n", nowhere.what());
+    const apfel::MovieLength length = apfel::movieLength(windows, options.timing);
+    apfel::checkMovieBounds(options, length, apfel::movieFrameCount(length, options.timing));
+    frames = apfel::movieFrames(length, options.timing);
+  } catch (const std::invalid_argument& refused) {  // nowhere to move, or beyond a bound
+    std::fprintf(stderr, "apfel-render: %s\napfel-render --help lists the options.\n", refused.what());
     return apfel::kExitUsage;
   }
   apfel::MovieOutputs outputs(options);
@@ -71,7 +88,7 @@ int runMovie(const apfel::RenderOptions& options) {
   progress.finish();
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
   std::fputs(apfel::formatView(apfel::scaledView(frames.back(), options.scale)).c_str(), stdout);
-  return std::fflush(stdout) == 0 ? apfel::kExitOk : apfel::kExitFatal;
+  return finishOutput(stdout);
 }
 
 }  // namespace
@@ -82,11 +99,23 @@ int main(int argc, char** argv) {
   // passed is a write that failed.
   apfel::installEndingSignalHandlers();
   apfel::RenderOptions options;
-  if (const auto status = apfel::parseCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;
+  if (const auto status = apfel::parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
+    return *status == apfel::kExitOk ? finishOutput(stdout) : *status;  // the help, the version, the kernels
+  }
   try {
     return options.movie() ? runMovie(options) : run(options);
+  } catch (const std::bad_alloc&) {  // also an encoder that found no memory
+    std::fprintf(stderr, "apfel-render: not enough memory for a %d x %d %s\n", apfel::kScreenWidth * options.scale,
+                 apfel::kScreenHeight * options.scale, options.movie() ? "movie frame" : "picture");
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::resource_unavailable_try_again) {  // a thread's stack
+      std::fprintf(stderr, "apfel-render: not enough memory to start %d threads (--threads sets fewer)\n",
+                   options.threads);
+    } else {
+      std::fprintf(stderr, "apfel-render: %s\n", error.what());
+    }
   } catch (const std::exception& error) {  // FatalError ("Overflow"), or output not written
-    std::cerr << "apfel-render: " << error.what() << '\n';
+    std::fprintf(stderr, "apfel-render: %s\n", error.what());
   }
   return apfel::kExitFatal;
 }

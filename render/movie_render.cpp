@@ -94,16 +94,20 @@ class MovieFrames final : public WorkerThreads::RangeWork {
 
 }  // namespace
 
+int movieFrameSlots(int scale, int threads) {
+  const std::size_t frameBytes = std::size_t{kScreenWidth} * kScreenHeight * static_cast<std::size_t>(scale * scale);
+  // A frame a thread and two more, as far as the bound on their bytes allows, and always
+  // one more than the sink holds. (Twice as many made the deep movie no faster and held
+  // 36 MB more at 1920 x 1440.)
+  return static_cast<int>(
+      std::clamp<std::size_t>(kFrameBytes / frameBytes, 2, static_cast<std::size_t>(std::max(threads, 1)) + 2));
+}
+
 void renderMovie(const Recipe& recipe, std::span<const View> windows, const ComputeOptions& compute,
                  FrameSink& sink, std::atomic<int>* framesDone) {
   if (windows.empty()) return;
   const int threads = std::max(compute.threads, 1);
-  const std::size_t frameBytes =
-      std::size_t{kScreenWidth} * kScreenHeight * static_cast<std::size_t>(recipe.scale * recipe.scale);
-  // A frame a thread and two more, as far as the bound on their bytes allows, and always
-  // one more than the sink holds. (Twice as many made the deep movie no faster and held
-  // 36 MB more at 1920 x 1440.)
-  const int slots = static_cast<int>(std::clamp<std::size_t>(kFrameBytes / frameBytes, 2, threads + 2));
+  const int slots = movieFrameSlots(recipe.scale, threads);
   MovieFrames frames(recipe, windows, compute.kernel->kernel, slots, threads, sink, framesDone);
   WorkerThreads workers(threads);
   workers.run(frames.range(), frames);

@@ -31,6 +31,10 @@ class FrameSink {
 // framesDone, if given, goes up by one as each frame has been handed over. The first
 // frame that fails (FatalError "Overflow") stops the threads, and its error is thrown once
 // the frames before it are handed over; an exception of the sink stops them too.
+// The frames renderMovie holds at once, a byte a pixel each, at the scale on that many
+// threads.
+int movieFrameSlots(int scale, int threads);
+
 void renderMovie(const Recipe& recipe, std::span<const View> windows, const ComputeOptions& compute,
                  FrameSink& sink, std::atomic<int>* framesDone = nullptr);
 

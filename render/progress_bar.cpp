@@ -7,6 +7,7 @@
 #include <array>
 
 #include "fractal/kernel.h"
+#include "platform/ending_signals.h"
 
 namespace apfel {
 
@@ -64,6 +65,20 @@ std::string layoutLine(const std::string& label, const std::string& count, const
   return bare;
 }
 
+// The terminal's descriptor while a bar's line is drawn and not yet ended; -1 otherwise.
+// Read by the handler of an ending signal.
+std::atomic<int> openLine{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Ends the bar's line before the process ends by a signal, so that what the shell says
+// of it starts a line of its own. Only write(2): it runs in the signal handler.
+void endOpenLine() {
+  const int terminal = openLine.exchange(-1);
+  if (terminal >= 0) {
+    [[maybe_unused]] const ssize_t written = write(terminal, "\n", 1);
+  }
+}
+
 }  // namespace
 
 std::string progressLine(const ProgressPlan& plan, int rowsDone, int columns, std::optional<int> left) {
@@ -98,7 +113,9 @@ std::optional<int> secondsLeft(const ProgressPlan& plan, int rowsDone, double se
 }
 
 ProgressBar::ProgressBar(std::FILE* terminal, bool enabled, ProgressPlan plan) : terminal_(terminal), plan_(plan) {
-  if (enabled) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+  if (!enabled) return;
+  addEndingStep(endOpenLine);
+  thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
 void ProgressBar::finish() {
@@ -117,6 +134,8 @@ void ProgressBar::run(std::stop_token stop) {
     if (stop.stop_requested()) break;
   }
   draw(rowsDone_.load(std::memory_order_relaxed));
+  // Ended here, not by a signal after it.
+  openLine.store(-1);
   std::fputc('\n', terminal_);
   std::fflush(terminal_);
 }
@@ -137,6 +156,7 @@ void ProgressBar::draw(int rowsDone) {
   const std::size_t cover = std::min(shownLength_, static_cast<std::size_t>(std::max(0, width - 1)));
   if (length < cover) line.append(cover - length, ' ');
   shownLength_ = length;
+  openLine.store(fileno(terminal_));
   std::fprintf(terminal_, "\r%s", line.c_str());
   std::fflush(terminal_);
 }

@@ -16,6 +16,8 @@
 #include "output/png_text.h"
 #include "platform/value_parser.h"
 #include "platform/quoted_input.h"
+#include "render/movie_bounds.h"
+#include "render/output_names.h"
 
 namespace apfel {
 
@@ -42,7 +44,7 @@ void addPictureOptions(CLI::App& app, RenderOptions& options) {
            const std::array<InputTarget, 1> targets{&options.depth};
            parseDialogueValues("--depth", text, targets);
          },
-         "Iteration limit, as answered to \"Rechentiefe\" (required without --from)")
+         "Iteration limit, as answered to \"Rechentiefe\": -32768 to 32767 (required without --from)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--z0",
@@ -50,8 +52,8 @@ void addPictureOptions(CLI::App& app, RenderOptions& options) {
            const std::array<InputTarget, 2> targets{&options.z0.re, &options.z0.im};
            parseDialogueValues("--z0", text, targets);
          },
-         "Start value, real and imaginary part separated by a comma, as answered to the second prompt "
-         "(required without --from)")
+         "Start value, real and imaginary part separated by a comma, as answered to the second prompt: "
+         "binary32 values (required without --from)")
       ->type_name("RE,IM");
 }
 
@@ -98,7 +100,8 @@ void addWindowOption(CLI::App& app, RenderOptions& options) {
            options.window = parseOrThrow("--window", [&] { return parseWindow(text); });
          },
          "Start from this window instead of the first one: its left and right edge and its top edge, "
-         "binary32 values as --z0 takes them or hexadecimal floats such as -0x1.d66664p-1; --zoom may follow")
+         "binary32 values as --z0 takes them or hexadecimal floats such as -0x1.d66664p-1, the left edge not beyond "
+         "the right one; --zoom may follow")
       ->type_name("XMIN,XMAX,YMAX");
 }
 
@@ -110,8 +113,9 @@ void addZoomOption(CLI::App& app, RenderOptions& options) {
              options.zooms.push_back(parseOrThrow("--zoom", [&] { return parseZoomFrame(frame); }));
            }
          },
-         "After each picture, zoom to the frame with these corners (first, then second, in either order) "
-         "as the zoom phase does, and render again; repeatable")
+         "After each picture, zoom to the frame with these corners (first, then second, in either order; columns "
+         "0 to 639, rows 0 to 479) as the zoom phase does, and render again; repeatable, at most " +
+             std::to_string(kMaxZooms) + " zooms with those of --from")
       ->allow_extra_args(false)
       ->type_name("X1,Y1,X2,Y2");
 }
@@ -156,7 +160,7 @@ void addMovieOptions(CLI::App& app, RenderOptions& options) {
            options.moviePath = path;
          },
          "Render a movie through the pictures, from the first to the last: .mp4 is H.264 (yuv420p), .mkv "
-         "lossless FFV1 with the palette's exact colours")
+         "lossless FFV1 with the palette's exact colours; a regular file, created when missing")
       ->type_name("FILE");
   app.add_option_function<std::string>(
          "--frames",
@@ -186,12 +190,13 @@ void addMovieOptions(CLI::App& app, RenderOptions& options) {
          [&options](const std::string& text) {
            double seconds = 0.0;
            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-           if (error != std::errc{} || end != text.data() + text.size() || !(seconds > 0.0 && seconds <= 3600.0)) {
+           if (error != std::errc{} || end != text.data() + text.size() || !(seconds > 0.0 && seconds <= kMaxMovieSeconds)) {
              throw CLI::ValidationError("--seconds", "not a length above 0 and up to 3600 seconds: " + quoteInput(text));
            }
            options.timing.seconds = seconds;
          },
-         "Length of the whole movie in seconds (default: one second for every halving of the width, at least two)")
+         "Length of the whole movie in seconds, above 0 and up to 3600 (default: one second for every halving of "
+         "the width, at least two)")
       ->type_name("S");
   app.add_flag_callback("--reverse", [&options] { options.timing.reverse = true; },
                         "Run the movie from the last picture out to the first");
@@ -218,6 +223,35 @@ void addOutputOptions(CLI::App& app, RenderOptions& options) {
                 "standard error)");
 }
 
+// Two outputs that write one file are a bad argument: the one put there last would
+// replace the other.
+void refuseSharedFiles(const RenderOptions& options) {
+  const auto refuse = [](const char* first, const std::string& firstName, const char* second,
+                         const std::string& secondName, const char* which = "") {
+    throw CLI::ValidationError(std::string(first) + " " + quoteInput(firstName) + " and " + second + " " +
+                               quoteInput(secondName) + " name the same file" + which);
+  };
+  // "-" is standard output, which takes one picture at most (checked before).
+  const auto named = [](const std::string& path) { return !path.empty() && path != kStandardOutput; };
+  if (named(options.pngPath) && named(options.rawPath) && sameFile(options.pngPath, options.rawPath)) {
+    refuse("--png", options.pngPath, "--raw", options.rawPath);
+  }
+  if (named(options.moviePath) && named(options.framesFolder) &&
+      namesAFrameFile(options.moviePath, options.framesFolder)) {
+    refuse("--movie", options.moviePath, "--frames", options.framesFolder, " (the folder or one of its frames)");
+  }
+}
+
+// The bounds of a movie, below the options.
+std::string movieBoundsText() {
+  return "A movie lasts at most " + std::to_string(static_cast<int>(kMaxMovieSeconds)) +
+         " seconds, holds at most " + std::to_string(kMaxMovieScreens) +
+         " frames at --scale 1 and a fraction 1/(N x N) of them at --scale N, and may need at most " +
+         std::to_string(static_cast<int>(kMaxMovieMemory / 1e9)) +
+         " GB of memory (estimated: about " + std::to_string(kH264BytesPerPixel) + " bytes a pixel of a frame for .mp4, " +
+         std::to_string(kFfv1BytesPerPixel) + " for .mkv).";
+}
+
 }  // namespace
 
 std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOptions& options,
@@ -236,6 +270,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   addOutputOptions(app, options);
   addMovieOptions(app, options);
   app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
+  app.footer(movieBoundsText());
   return parseProgramArguments(app, std::span(argv, static_cast<std::size_t>(argc)), options, out, err, [&app, &options, from] {
     for (const char* name : {"--depth", "--z0"}) {
       if (app.count(name) == 0 && from->count() == 0) throw CLI::RequiredError(name);
@@ -244,6 +279,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
         namesStandardOutput(options.rawPath)) {
       throw CLI::ValidationError("--raw", "standard output takes one picture file, the PNG already goes there");
     }
+    refuseSharedFiles(options);
     if (options.movie()) {
       if (!options.pngPath.empty() || !options.rawPath.empty()) {
         throw CLI::ValidationError(options.moviePath.empty() ? "--frames" : "--movie",

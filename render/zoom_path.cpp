@@ -43,20 +43,35 @@ double zoomWeight(const View& a, const View& b) {
   return std::max(magnification, std::log2(1.0 + distance));
 }
 
-std::vector<View> movieFrames(std::span<const View> given, const MovieTiming& timing) {
+std::size_t movieFrameCount(const MovieLength& length, const MovieTiming& timing) {
+  return static_cast<std::size_t>(std::max(2.0, std::round(length.seconds * timing.framesPerSecond)));
+}
+
+MovieLength movieLength(std::span<const View> given, const MovieTiming& timing) {
   if (given.size() < 2) throw std::invalid_argument("a movie needs a zoom to move through");
-  std::vector<View> windows;
-  for (const View& window : given) windows.push_back(edgesOnly(window));
-  if (timing.reverse) std::reverse(windows.begin(), windows.end());
-  std::vector<double> ends;  // the weight up to the end of each zoom
-  double total = 0.0;
-  for (std::size_t i = 0; i + 1 < windows.size(); ++i) {
-    total += zoomWeight(windows[i], windows[i + 1]);
-    ends.push_back(total);
+  MovieLength length;
+  for (const View& window : given) length.windows.push_back(edgesOnly(window));
+  if (timing.reverse) std::reverse(length.windows.begin(), length.windows.end());
+  for (std::size_t i = 0; i + 1 < length.windows.size(); ++i) {
+    length.total += zoomWeight(length.windows[i], length.windows[i + 1]);
+    length.ends.push_back(length.total);
   }
-  if (!(total > 0.0)) throw std::invalid_argument("the zooms neither magnify nor move: nothing to move through");
-  const double seconds = timing.seconds ? *timing.seconds : std::max(2.0, total);
-  const auto count = static_cast<std::size_t>(std::max(2.0, std::round(seconds * timing.framesPerSecond)));
+  if (!(length.total > 0.0)) {
+    throw std::invalid_argument("the zooms neither magnify nor move: nothing to move through");
+  }
+  length.seconds = timing.seconds ? *timing.seconds : std::max(2.0, length.total);
+  return length;
+}
+
+std::vector<View> movieFrames(std::span<const View> given, const MovieTiming& timing) {
+  return movieFrames(movieLength(given, timing), timing);
+}
+
+std::vector<View> movieFrames(const MovieLength& length, const MovieTiming& timing) {
+  const std::vector<View>& windows = length.windows;
+  const std::vector<double>& ends = length.ends;
+  const double total = length.total;
+  const std::size_t count = movieFrameCount(length, timing);
 
   std::vector<View> frames;
   frames.reserve(count);

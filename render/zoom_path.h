@@ -2,6 +2,7 @@
 // reached continuously from one picture's window to the next.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,6 +24,22 @@ struct MovieTiming {
 // as one binary32 spacing at its edge wide.
 double zoomWeight(const View& a, const View& b);
 
+// The path through a recipe's windows in the movie's order, with each zoom's share of
+// the time, and the movie's length.
+struct MovieLength {
+  std::vector<View> windows;  // xMin, xMax, yMax; in the movie's order
+  std::vector<double> ends;   // the weight up to the end of each zoom
+  double total = 0.0;         // of all zooms
+  double seconds = 0.0;       // timing.seconds, or by default the total weight, at least two
+};
+
+// The length of a movie through the windows in order. Throws std::invalid_argument when
+// the windows lead nowhere (fewer than two, or no zoom with a weight).
+MovieLength movieLength(std::span<const View> windows, const MovieTiming& timing);
+
+// The frames of the movie: max(2, round(seconds * framesPerSecond)).
+std::size_t movieFrameCount(const MovieLength& length, const MovieTiming& timing);
+
 // The frames' windows (xMin, xMax, yMax; the step left 0) of a movie through the windows
 // in order. Between two windows the path is the similarity that maps the one onto the
 // other, taken continuously: every edge moves as X_a + g(t) (X_b - X_a) with
@@ -34,5 +51,7 @@ double zoomWeight(const View& a, const View& b);
 // std::invalid_argument when the windows lead nowhere (fewer than two, or no zoom with a
 // weight).
 std::vector<View> movieFrames(std::span<const View> windows, const MovieTiming& timing);
+// The same for a length movieLength gave.
+std::vector<View> movieFrames(const MovieLength& length, const MovieTiming& timing);
 
 }  // namespace apfel

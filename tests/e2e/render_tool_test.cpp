@@ -1647,4 +1647,214 @@ TEST_F(RenderTool, ScaleOutsideOneToSixteenIsABadArgument) {
             0);
 }
 
+// Two outputs that name one file, compared as files (through links, hard links and "..",
+// also before the file exists), are a bad argument: the one renamed there last would
+// replace the other. Nothing is written.
+TEST_F(RenderTool, TwoOutputsOfOneFileAreABadArgument) {
+  std::ofstream(file("x")) << "before";
+  fs::create_symlink("x", file("y"));
+  fs::create_hard_link(file("x"), file("h"));
+  fs::create_symlink("new.raw", file("d"));
+  fs::create_directory(file("sub"));
+  fs::create_symlink("f/frame-00002.png", file("l.mp4"));
+  fs::create_symlink("f", file("folder.mkv"));
+  fs::create_symlink("sub", file("s"));
+  const std::vector<std::string> picture{"--depth", "20", "--z0", "0,0"};
+  const std::vector<std::string> movie{"--depth", "20", "--z0", "0,0", "--zoom", "100,60,419,300"};
+  const struct {
+    std::vector<std::string> outputs;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {{"--png", file("x").string(), "--raw", file("x").string()}, "--png", "--raw"},
+      {{"--png", file("y").string(), "--raw", file("x").string()}, "--png", "--raw"},
+      {{"--raw", file("x").string(), "--png", file("h").string()}, "--png", "--raw"},
+      {{"--png", file("d").string(), "--raw", file("new.raw").string()}, "--png", "--raw"},
+      {{"--png", file("new.png").string(), "--raw", (dir_ / "sub" / ".." / "new.png").string()}, "--png", "--raw"},
+      {{"--png", (dir_ / "s" / "p").string(), "--raw", (dir_ / "sub" / "p").string()}, "--png", "--raw"},
+      {{"--movie", file("l.mp4").string(), "--frames", file("f").string()}, "--movie", "--frames"},
+      {{"--movie", file("folder.mkv").string(), "--frames", file("f").string()}, "--movie", "--frames"},
+      {{"--movie", (dir_ / "s" / "frame-00007.png.mkv").string(), "--frames", file("sub").string()}, nullptr, nullptr},
+  };
+  std::vector<std::string> before = folder_.names();
+  before.insert(before.end() - 3, {"stderr", "stdout"});  // in order, before "sub"
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outputs[1] + " " + c.outputs[3]);
+    std::vector<std::string> args = c.outputs[0] == "--movie" ? movie : picture;
+    if (c.first == nullptr) {  // a movie beside the frames, not one of them
+      args.insert(args.end(), {"--fps", "2", "--seconds", "1"});
+      args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+      EXPECT_EQ(run(args).status, 0);
+      continue;
+    }
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2);
+    expectOneLineAndHelp(result.err);
+    const std::string line = result.err.substr(0, result.err.find('\n'));
+    EXPECT_NE(line.find(c.first), std::string::npos) << line;
+    EXPECT_NE(line.find(c.second), std::string::npos) << line;
+    EXPECT_NE(line.find("name the same file"), std::string::npos) << line;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(folder_.names(), before);
+    EXPECT_EQ(readFile(file("x")), "before");
+  }
+}
+
+// A movie beyond its bounds (an hour, 432000 frames at --scale 1 and 1/(N x N) of them
+// at --scale N, 8 GB of memory) is refused before anything is computed or written, with
+// one line saying which bound and what is possible.
+TEST_F(RenderTool, MoviesBeyondTheirBoundsAreRefused) {
+  const std::vector<std::string> zoomed{"--depth", "20", "--z0", "0,0", "--zoom", "100,60,419,300"};
+  // Each of these zooms moves the window down by three quarters of its height, as large
+  // as before: a pan that takes most of a second of the default length.
+  std::vector<std::string> pans{"--depth", "20", "--z0", "0,0"};
+  for (int i = 0; i < 5000; ++i) pans.insert(pans.end(), {"--zoom", "0,479,639,479"});
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"days of frames", {"--scale", "16", "--fps", "120", "--seconds", "3600", "--movie", file("m.mp4").string()},
+       "432000 frames of 10240 x 7680 pixels are too many: at most 1687 at --scale 16"},
+      {"a quarter of them at scale 2", {"--scale", "2", "--fps", "30", "--seconds", "3601", "--frames",
+                                        file("f").string()}, "--seconds"},
+      {"frames beyond at scale 2", {"--scale", "2", "--fps", "120", "--seconds", "901", "--frames", file("f").string()},
+       "108120 frames of 1280 x 960 pixels are too many: at most 108000 at --scale 2"},
+      {"the memory of a lossless movie", {"--scale", "12", "--fps", "1", "--seconds", "2", "--movie",
+                                          file("m.mkv").string()},
+       "a .mkv movie of 7680 x 5760 frames needs about"},
+      {"a default length beyond an hour", {"--frames", file("f").string()}, "the movie would last"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = std::string(c.name).starts_with("a default") ? pans : zoomed;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 2);
+    expectOneLineAndHelp(result.err);
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"stderr", "stdout"}));
+  }
+}
+
+// Standard output that cannot be written (a full disk) is said, as for any file, and
+// ends the tool with status 1, whatever went there.
+TEST_F(RenderTool, StandardOutputThatCannotBeWrittenIsSaidWithStatus1) {
+  wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+  const std::vector<std::vector<std::string>> cases = {
+      {"--depth", "20", "--z0", "0,0"},
+      {"--depth", "20", "--z0", "0,0", "--png", "-"},
+      {"--depth", "20", "--z0", "0,0", "--raw", "-"},
+      {"--depth", "20", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps", "2", "--seconds", "1", "--frames",
+       file("f").string()},
+      {"--help"},
+      {"--version"},
+      {"--kernel", "list"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "apfel-render: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
+  }
+}
+
+// Out of memory, the tool says in one line what it had no memory for, with status 1, and
+// leaves nothing behind. The limit on the address space leaves no room for the sanitizers'
+// shadow memory: there, only the tool's start is tried.
+TEST_F(RenderTool, OutOfMemoryIsSaidInOneLine) {
+  wrapper = {"/bin/sh", "-c", "ulimit -v 700000; exec \"$0\" \"$@\""};
+  if (run({"--version"}).status != 0) GTEST_SKIP() << "the tool does not start in 700 MB of address space";
+  const std::vector<std::string> zoomed{"--depth", "20", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps", "10",
+                                        "--seconds", "2"};
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--threads", "4", "--scale", "8", "--movie", file("m.mp4").string()},
+       "not enough memory for a 5120 x 3840 movie frame"},
+      {{"--threads", "4", "--scale", "8", "--movie", file("m.mkv").string()},
+       "not enough memory for a 5120 x 3840 movie frame"},
+      {{"--threads", "300", "--frames", file("f").string()},
+       "not enough memory to start 300 threads (--threads sets fewer)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = zoomed;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 1);
+    // The program's own line comes last; the H.264 library may print one of its own
+    // first, which no setting of it silences.
+    EXPECT_TRUE(result.err.ends_with(std::string("\napfel-render: ") + c.says + "\n") ||
+                result.err == std::string("apfel-render: ") + c.says + "\n")
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), result.err.starts_with("x264 ") ? 2 : 1);
+    for (const std::string& name : folder_.names()) {
+      EXPECT_TRUE(name == "stderr" || name == "stdout" || name == "f") << name;
+    }
+  }
+}
+
+// An ending signal during a movie ends the progress bar's line first, so that the
+// shell's word on the signal starts a line of its own.
+TEST_F(RenderTool, AnEndingSignalEndsTheProgressBarsLine) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    Terminal terminal;
+    ASSERT_TRUE(terminal.open());
+    const winsize size{30, 100, 0, 0};
+    ASSERT_EQ(ioctl(terminal.slave, TIOCSWINSZ, &size), 0);
+    const pid_t pid = start({"--depth", "3000", "--z0", "0,0", "--zoom", "233,223,237,226", "--scale", "4",
+                             "--threads", "1", "--kernel", "scalar", "--seconds", "30", "--frames",
+                             file("f").string()},
+                            terminal.slave);
+    close(terminal.slave);
+    terminal.slave = -1;
+    // The bar is drawn at once; the first bytes of it say that it is there.
+    std::string bar;
+    std::array<char, 256> buffer{};
+    while (bar.find("frame 0/900") == std::string::npos) {
+      const ssize_t got = read(terminal.master, buffer.data(), buffer.size());
+      ASSERT_GT(got, 0);
+      bar.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    kill(pid, signal);
+    bar += terminal.drain();
+    EXPECT_EQ(finish(pid).signal, signal);
+    EXPECT_TRUE(bar.ends_with('\n')) << bar.substr(bar.rfind('\r'));
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), '\n'), 1);
+  }
+}
+
+// --help gives each option's range, and the movie's bounds.
+TEST_F(RenderTool, HelpGivesEachOptionsRange) {
+  const RunResult result = run({"--help"});
+  ASSERT_EQ(result.status, 0);
+  const struct {
+    const char* option;
+    const char* range;
+  } cases[] = {
+      {"--depth", "-32768 to 32767"},
+      {"--z0", "binary32 values"},
+      {"--zoom", "columns 0 to 639, rows 0 to 479"},
+      {"--zoom", "at most 10000 zooms"},
+      {"--scale", "(1 to 16)"},
+      {"--fps", "1 to 120, default 30"},
+      {"--seconds", "above 0 and up to 3600"},
+      {"--threads", "at least 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::size_t at = result.out.find(std::string("  ") + c.option + " ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = result.out.substr(at, result.out.find('\n', at) - at);
+    EXPECT_NE(line.find(c.range), std::string::npos) << line;
+  }
+  EXPECT_NE(result.out.find("A movie lasts at most 3600 seconds, holds at most 432000 frames at --scale 1"),
+            std::string::npos);
+}
+
 }  // namespace
