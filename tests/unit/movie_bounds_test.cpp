@@ -36,7 +36,7 @@ TEST(MovieBounds, EachBoundHoldsUpToItsValueAndNoFurther) {
     options.threads = 16;
     options.scale = c.scale;
     options.moviePath = c.movie;
-    options.framesFolder = *c.movie == '\0' ? "f" : "";
+    if (*c.movie == '\0') options.framesFolder = std::string(1, 'f');  // not = "f": a false overlap warning of GCC 12
     MovieLength length;
     length.seconds = c.seconds;
     if (*c.refusal == '\0') {
