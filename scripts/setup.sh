@@ -23,8 +23,10 @@ case "$release" in
     ;;
 esac
 
+# llvm brings the symbolizer that the sanitizers name a report's lines with (without it
+# they say so on standard error, where the tests read the programs' own messages).
 packages=(
-  cmake make g++ clang libclang-rt-dev pkg-config
+  cmake make g++ clang libclang-rt-dev llvm pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libhwy-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
