@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -77,27 +76,23 @@ std::filesystem::path AtomicFile::linkedFile(std::filesystem::path path) const {
 int AtomicFile::createTemporary() {
   const std::filesystem::path folder = renamed_.parent_path().empty() ? "." : renamed_.parent_path();
   const std::string stem = temporaryStem(renamed_.filename().string());
-  removeEndedTemporaries(folder, stem);
-  const std::string named = (folder / stem).string() + std::to_string(getpid()) + '.';
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_ = named;
-    for (int i = 0; i < 6; ++i) temporary_ += kLetters[random() % (sizeof kLetters - 1)];
+  removeEndedTemporaries(folder, stem, TemporaryKind::kFile);
+  int fd = -1;
+  const int error = apfel::createTemporary(folder, stem, temporary_, [&](const std::string& path) {
     // Listed before it exists, so that no moment passes in which an ending signal would
     // leave it behind.
-    listed_ = listTemporaryFile(temporary_.c_str());
+    listed_ = listTemporaryFile(path.c_str());
     // Created with the permissions any new file of this user gets: the umask applies
     // without being read, so it is never changed under another thread's feet.
-    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    const int error = errno;
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return 0;
+    const int failure = errno;
     unlistTemporaryFile(listed_);
     listed_ = -1;
-    temporary_.clear();
-    if (error != EEXIST) fail(error);
-  }
-  fail(EEXIST);
+    return failure;
+  });
+  if (error != 0) fail(error);
+  return fd;
 }
 
 void AtomicFile::keepOwnerAndMode(int fd) const {

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "output/atomic_file.h"
 #include "output/temporary_files.h"
+#include "output/temporary_names.h"
 #include "platform/quoted_input.h"
 
 namespace apfel {
@@ -30,6 +30,10 @@ int syncFolder(const std::filesystem::path& folder) {
   return error;
 }
 
+// The start of the temporary folder's name inside a folder that exists (see
+// temporary_names.h): its files are for the folder itself.
+constexpr char kInsideStem[] = ".new.";
+
 // The answers of a file system that has no hard links (or no more for the file).
 bool withoutHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK; }
 
@@ -41,41 +45,41 @@ AtomicFolder::AtomicFolder(std::filesystem::path folder)
   const std::string name = target_.filename().string();
   const bool ownName = !name.empty() && name != "." && name != "..";
   std::error_code error;
+  const std::filesystem::path above = target_.parent_path();
+  const std::filesystem::path beside = above.empty() ? "." : above;
   if (ownName && !std::filesystem::exists(std::filesystem::symlink_status(target_, absent))) {
-    const std::filesystem::path above = target_.parent_path();
     if (!above.empty()) std::filesystem::create_directories(above, error);
     if (error) failToCreate(error.value());
     renamed_ = true;
-    createTemporary(above.empty() ? "." : above, "." + name + ".");
+    removeEndedTemporaries(beside, temporaryStem(name), TemporaryKind::kFolder);
+    createTemporary(beside, temporaryStem(name));
     return;
   }
   std::filesystem::create_directories(folder_, error);
   if (error) failToCreate(error.value());
   target_ = folder_;
-  createTemporary(folder_, ".new.");
+  // Those left beside the folder while it was missing go as well.
+  if (ownName) removeEndedTemporaries(beside, temporaryStem(name), TemporaryKind::kFolder);
+  removeEndedTemporaries(folder_, kInsideStem, TemporaryKind::kFolder);
+  createTemporary(folder_, kInsideStem);
 }
 
 AtomicFolder::~AtomicFolder() { discard(); }
 
-void AtomicFolder::createTemporary(const std::filesystem::path& in, const std::string& name) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = (in / name).string();
-    for (int i = 0; i < 6; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+void AtomicFolder::createTemporary(const std::filesystem::path& in, const std::string& stem) {
+  std::string path;
+  const int error = apfel::createTemporary(in, stem, path, [this](const std::string& named) {
     // Listed before it exists, as a temporary file is; created with the permissions any
     // new folder of this user gets, which it keeps when it becomes the folder.
-    listed_ = listTemporaryFolder(path.c_str());
-    if (mkdir(path.c_str(), 0777) == 0) {
-      temporary_ = path;
-      return;
-    }
-    const int error = errno;
+    listed_ = listTemporaryFolder(named.c_str());
+    if (mkdir(named.c_str(), 0777) == 0) return 0;
+    const int failure = errno;
     unlistTemporaryFolder(listed_);
     listed_ = -1;
-    if (error != EEXIST) failToCreate(error);
-  }
-  failToCreate(EEXIST);
+    return failure;
+  });
+  if (error != 0) failToCreate(error);
+  temporary_ = path;
 }
 
 void AtomicFolder::failToCreate(int error) const {

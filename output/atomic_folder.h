@@ -9,11 +9,13 @@ namespace apfel {
 
 class AtomicFolder {
  public:
-  // For a folder that does not exist, creates the temporary folder ".NAME.XXXXXX" beside
-  // it (and the folders above when missing), which becomes the folder; for one that
-  // exists, the temporary folder ".new.XXXXXX" in it, whose files move into it. Either is
-  // created as a new folder of this user is and is removed with its files by an ending
-  // signal (see temporary_files.h). Throws OutputError when it cannot be created.
+  // For a folder that does not exist, creates the temporary folder beside it (and the
+  // folders above when missing), named as a temporary file of NAME is (see
+  // temporary_names.h), which becomes the folder; for one that exists, the temporary
+  // folder ".new.PID.XXXXXX" in it, whose files move into it. Either is created as a new
+  // folder of this user is and is removed with its files by an ending signal (see
+  // temporary_files.h); those of either kind for the folder whose writers have ended
+  // are removed first. Throws OutputError when it cannot be created.
   explicit AtomicFolder(std::filesystem::path folder);
   // Not committed: the temporary folder is removed with its files, the folder left as it
   // was (or not there).
@@ -32,8 +34,8 @@ class AtomicFolder {
   void commit();
 
  private:
-  // Creates the temporary folder NAME.XXXXXX in `in`, listed for the ending signals.
-  void createTemporary(const std::filesystem::path& in, const std::string& name);
+  // Creates the temporary folder of `stem` in `in`, listed for the ending signals.
+  void createTemporary(const std::filesystem::path& in, const std::string& stem);
   // Each file of the temporary folder into the existing target, all or none.
   void moveFilesIn();
   // Throw OutputError "cannot create FOLDER: <reason>", "cannot write PATH: <reason>".

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,33 @@ std::optional<pid_t> writerOf(std::string_view name, std::string_view stem) {
 
 bool hasEnded(pid_t pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
 
+// The entries of the open folder but . and .., all read before any is removed: a folder
+// read while names are removed may skip some.
+std::vector<std::string> namesIn(DIR* entries) {
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return names;
+}
+
+// Removes the folder at `path` with its files, the folder opened without following a link
+// and each entry removed by its name in it: a link goes as a link, and a folder in it
+// stays (and so the folder).
+bool removeFolderWithFiles(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* const entries = fdopendir(fd);
+  if (entries == nullptr) {
+    close(fd);
+    return false;
+  }
+  for (const std::string& name : namesIn(entries)) unlinkat(fd, name.c_str(), 0);
+  closedir(entries);
+  return rmdir(path.c_str()) == 0;
+}
+
 // The hidden names of each folder looked through, those not yet removed.
 struct HiddenNames {
   std::mutex mutex;
@@ -61,13 +89,11 @@ struct HiddenNames {
 };
 
 std::vector<std::string> hiddenNamesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
   DIR* const entries = opendir(folder.c_str());
-  if (entries == nullptr) return names;
-  while (const dirent* entry = readdir(entries)) {
-    if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
-  }
+  if (entries == nullptr) return {};
+  std::vector<std::string> names = namesIn(entries);
   closedir(entries);
+  std::erase_if(names, [](const std::string& name) { return name[0] != '.'; });
   return names;
 }
 
@@ -87,18 +113,37 @@ std::string temporaryStem(const std::string& name) {
   return stem;
 }
 
-void removeEndedTemporaries(const std::filesystem::path& folder, const std::string& stem) {
+int createTemporary(const std::filesystem::path& folder, const std::string& stem, std::string& path,
+                    const std::function<int(const std::string& path)>& create) {
+  const std::string named = (folder / stem).string() + std::to_string(getpid()) + '.';
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = named;
+    for (int i = 0; i < 6; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+    const int error = create(path);
+    if (error == 0) return 0;
+    path.clear();
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+void removeEndedTemporaries(const std::filesystem::path& folder, const std::string& stem, TemporaryKind kind) {
   static HiddenNames hidden;
   const std::lock_guard lock(hidden.mutex);
   const auto [place, fresh] = hidden.byFolder.try_emplace(folder.string());
   std::vector<std::string>& names = place->second;
   if (fresh) names = hiddenNamesIn(folder);
+  // A name stays listed until it is gone: the other kind may yet ask for it.
   std::erase_if(names, [&](const std::string& name) {
     const std::optional<pid_t> writer = writerOf(name, stem);
     if (!writer || !hasEnded(*writer)) return false;
     const std::filesystem::path path = folder / name;
     struct stat status {};
-    return lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || unlink(path.c_str()) == 0;
+    if (lstat(path.c_str(), &status) != 0) return true;
+    if (kind == TemporaryKind::kFile) return S_ISREG(status.st_mode) && unlink(path.c_str()) == 0;
+    return S_ISDIR(status.st_mode) && removeFolderWithFiles(path);
   });
 }
 

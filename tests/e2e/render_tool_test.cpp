@@ -778,8 +778,29 @@ TEST_F(RenderTool, AFileSizeLimitIsAFailedWriteWithStatus1AndOneLine) {
   }
 }
 
-// A run killed outright (or a power cut) leaves its temporary files, named with its
-// process id; the next run to the same files removes them.
+// The hidden folder a movie's frames are written into until they are all there: beside
+// a folder that does not exist yet, inside one that does. Empty when there is none.
+fs::path hiddenFramesFolder(const fs::path& folder) {
+  const bool existed = fs::is_directory(folder);
+  const fs::path in = existed ? folder : folder.parent_path();
+  const std::string prefix = existed ? ".new." : "." + folder.filename().string() + ".";
+  for (const auto& entry : fs::directory_iterator(in)) {
+    if (entry.path().filename().string().starts_with(prefix)) return entry.path();
+  }
+  return {};
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names(const fs::path& folder) {
+  std::vector<std::string> result;
+  for (const auto& entry : fs::directory_iterator(folder)) result.push_back(entry.path().filename().string());
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+// A run killed outright (or a power cut) leaves its temporary files and its hidden frames
+// folder with the frames in it, named with its process id; the next run to the same files
+// or folder removes them.
 TEST_F(RenderTool, AKilledRunsTemporaryFilesGoWithTheNextRunToTheSameFiles) {
   const std::vector<std::string> slowPoster{"--depth", "2000", "--z0", "0,0", "--scale", "16", "--threads", "1",
                                             "--kernel", "reference", "--png", file("p.png").string(), "--raw",
@@ -825,6 +846,40 @@ TEST_F(RenderTool, AKilledRunsTemporaryFilesGoWithTheNextRunToTheSameFiles) {
     written.insert(written.end(), {"stderr", "stdout"});
     EXPECT_EQ(folder_.names(), written);
     for (const std::string& name : c.files) fs::remove(file(name.c_str()));
+  }
+  const fs::path frames = file("f");
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "frames into a folder that exists" : "frames into a new folder");
+    if (existing) {
+      fs::create_directory(frames);
+      std::ofstream(frames / "notes.txt") << "the user's own";
+    }
+    const std::vector<std::string> slowFrames{"--depth", "3000", "--z0", "0,0", "--zoom", "233,223,237,226",
+                                              "--scale", "4", "--threads", "1", "--kernel", "scalar", "--fps",
+                                              "30", "--seconds", "30", "--frames", frames.string()};
+    const std::vector<std::string> quickFrames{"--depth", "50", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps",
+                                               "5", "--seconds", "1", "--frames", frames.string()};
+    const auto framesWritten = [&] {
+      const fs::path hidden = hiddenFramesFolder(frames);
+      return !hidden.empty() && fs::exists(hidden / "frame-00001.png");
+    };
+    const pid_t pid = start(slowFrames);
+    for (int i = 0; i < 60000 && !framesWritten(); ++i) usleep(1000);  // waits, decides nothing
+    kill(pid, SIGKILL);
+    EXPECT_EQ(finish(pid).signal, SIGKILL);
+    ASSERT_TRUE(framesWritten());
+    const std::string left = hiddenFramesFolder(frames).filename();
+    const std::string owner = std::to_string(pid) + "\\.[A-Za-z0-9]{6}";
+    EXPECT_TRUE(std::regex_match(left, std::regex(existing ? "\\.new\\." + owner : "\\.f\\.[0-9a-f]{16}\\." + owner)))
+        << left;
+    const RunResult next = run(quickFrames);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"f", "stderr", "stdout"}));
+    std::vector<std::string> written{"frame-00001.png", "frame-00002.png", "frame-00003.png", "frame-00004.png",
+                                     "frame-00005.png"};
+    if (existing) written.push_back("notes.txt");
+    EXPECT_EQ(names(frames), written);
+    fs::remove_all(frames);
   }
 }
 
@@ -1121,18 +1176,6 @@ TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
   EXPECT_FALSE(fs::exists(file("m.avi")));
 }
 
-// The hidden folder a movie's frames are written into until they are all there: beside
-// a folder that does not exist yet, inside one that does. Empty when there is none.
-fs::path hiddenFramesFolder(const fs::path& folder) {
-  const bool existed = fs::is_directory(folder);
-  const fs::path in = existed ? folder : folder.parent_path();
-  const std::string prefix = existed ? ".new." : "." + folder.filename().string() + ".";
-  for (const auto& entry : fs::directory_iterator(in)) {
-    if (entry.path().filename().string().starts_with(prefix)) return entry.path();
-  }
-  return {};
-}
-
 // An ending signal during a movie leaves no movie, no temporary file and no frame, also of
 // those written before: the frames folder is as it was, missing or holding other files.
 TEST_F(RenderTool, SignalsDuringAMovieLeaveNoPartialFiles) {
@@ -1186,12 +1229,6 @@ TEST_F(RenderTool, FramesAppearAllTogetherOrNotAtAll) {
   fs::create_directory(file("own"));
   std::ofstream(file("own") / "notes.txt") << "the user's own";
   fs::create_directory(file("empty"));
-  const auto names = [](const fs::path& folder) {
-    std::vector<std::string> result;
-    for (const auto& entry : fs::directory_iterator(folder)) result.push_back(entry.path().filename().string());
-    std::sort(result.begin(), result.end());
-    return result;
-  };
   for (const char* folder : {"new", "new/", "own", "empty"}) {
     SCOPED_TRACE(folder);
     const fs::path frames = file("") / folder;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "output/atomic_file.h"
+#include "tests/support/ended_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -143,18 +144,10 @@ TEST(AtomicFile, TemporaryNamesSayWhoseTheyAreInABoundedLength) {
   }
 }
 
-// A process id that no process has: ids stay below the system's limit.
-pid_t endedProcess() {
-  std::ifstream limit("/proc/sys/kernel/pid_max");
-  pid_t pid = 0;
-  limit >> pid;
-  return pid;
-}
-
 TEST(AtomicFile, TemporariesOfEndedWritersOfTheTargetGoAndNothingElse) {
   const testing::TempFolder folder("apfel-stale");
   ASSERT_FALSE(folder.path().empty());
-  const pid_t ended = endedProcess();
+  const pid_t ended = testing::endedProcess();
   ASSERT_GT(ended, 0);
   ASSERT_EQ(kill(ended, 0), -1);
   const std::string stem = ".m.mp4.113e92a47901a119.";
