@@ -35,7 +35,9 @@ TEST(H264Levels, TheLowestLevelThatHoldsTheFramesAndTheirRate) {
   for (const auto& c : cases) {
     const std::optional<H264Level> level = h264LevelFor(c.width, c.height, c.framesPerSecond);
     ASSERT_EQ(level.has_value(), c.idc.has_value()) << c.width << " x " << c.height << " at " << c.framesPerSecond;
-    if (level) EXPECT_EQ(level->idc, *c.idc) << c.width << " x " << c.height << " at " << c.framesPerSecond;
+    if (level) {
+      EXPECT_EQ(level->idc, *c.idc) << c.width << " x " << c.height << " at " << c.framesPerSecond;
+    }
   }
 }
 
