@@ -22,6 +22,7 @@ extern "C" {
 
 #include "output/atomic_file.h"
 #include "output/ffmpeg_handles.h"
+#include "output/h264_levels.h"
 #include "output/movie_pixels.h"
 #include "platform/quoted_input.h"
 
@@ -33,6 +34,24 @@ std::optional<MovieFormat> movieFormatFor(const std::filesystem::path& path) {
   if (ending == ".mp4") return MovieFormat::H264Mp4;
   if (ending == ".mkv") return MovieFormat::Ffv1Mkv;
   return std::nullopt;
+}
+
+namespace {
+
+// The size of the frames the encoder codes, from the size of the movie's frames.
+struct CodedSize {
+  int width, height;
+};
+CodedSize codedSize(MovieFormat /*format*/, int width, int height) { return {width, height}; }
+
+}  // namespace
+
+std::optional<std::string> movieFramesFault(MovieFormat format, int width, int height, int framesPerSecond) {
+  if (format != MovieFormat::H264Mp4) return std::nullopt;
+  const CodedSize coded = codedSize(format, width, height);
+  if (h264LevelFor(coded.width, coded.height, framesPerSecond)) return std::nullopt;
+  return "no H.264 level holds " + std::to_string(width) + " x " + std::to_string(height) + " frames at " +
+         std::to_string(framesPerSecond) + " a second in an .mp4: write an .mkv, or take a smaller --scale or --fps";
 }
 
 namespace {
@@ -131,8 +150,9 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
   }
   codec.reset(avcodec_alloc_context3(encoder));
   if (!codec) fail(AVERROR(ENOMEM));
-  codec->width = width;
-  codec->height = height;
+  const CodedSize coded = codedSize(format, width, height);
+  codec->width = coded.width;
+  codec->height = coded.height;
   codec->time_base = AVRational{1, framesPerSecond};
   codec->framerate = AVRational{framesPerSecond, 1};
   codec->sample_aspect_ratio = AVRational{1, 1};
@@ -161,6 +181,13 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
     check(av_opt_set(codec->priv_data, "preset", "fast", 0));
     check(av_opt_set(codec->priv_data, "crf", "18", 0));
     check(av_opt_set(codec->priv_data, "x264-params", "rc-lookahead=10", 0));
+    // The level the stream claims holds its frames, and the rate and buffer of the
+    // encoder's VBV are that level's most: quality 18 wherever it fits in them.
+    const std::optional<H264Level> level = h264LevelFor(codec->width, codec->height, framesPerSecond);
+    if (!level) throw std::logic_error("MovieFile: frames no H.264 level holds");
+    codec->level = level->idc;
+    codec->rc_max_rate = level->maxBitsPerSecond;
+    codec->rc_buffer_size = static_cast<int>(level->maxBufferBits);
   } else {
     codec->pix_fmt = AV_PIX_FMT_0RGB32;
     // Version 3 codes a frame in slices, one thread each, and checks each by a CRC. 24
@@ -213,6 +240,9 @@ MovieFile::MovieFile(const std::filesystem::path& path, int width, int height, i
   if (namesStandardOutput(path)) throw OutputError("cannot write " + name + ": a movie cannot go to standard output");
   if (*format == MovieFormat::H264Mp4 && (width % 2 != 0 || height % 2 != 0)) {
     throw OutputError("cannot write " + name + ": an .mp4 movie needs an even width and height");
+  }
+  if (const std::optional<std::string> fault = movieFramesFault(*format, width, height, framesPerSecond)) {
+    throw OutputError("cannot write " + name + ": " + *fault);
   }
   // Decoders give such an FFV1 frame back wrong.
   if (*format == MovieFormat::Ffv1Mkv && (width < 2 || height < 2)) {

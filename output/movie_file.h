@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace apfel {
 
@@ -21,12 +22,17 @@ enum class MovieFormat { H264Mp4, Ffv1Mkv };
 // other.
 std::optional<MovieFormat> movieFormatFor(const std::filesystem::path& path);
 
+// Why frames of width x height pixels at framesPerSecond cannot go into a movie of the
+// format, in words that say what can (an .mp4 only holds what an H.264 level holds);
+// nullopt when they can. Width, height and rate are positive.
+std::optional<std::string> movieFramesFault(MovieFormat format, int width, int height, int framesPerSecond);
+
 class MovieFile {
  public:
   // Opens the encoder and a temporary file beside the target. Throws OutputError when the
   // ending names no movie, the path names standard output or anything but a regular file
-  // (a movie's header is written last), an .mp4 has an odd width or height, the
-  // encoder is missing, or the file cannot be created. Width, height and frames per
+  // (a movie's header is written last), an .mp4 has an odd width or height or frames no
+  // H.264 level holds (see movieFramesFault), the encoder is missing, or the file cannot be created. Width, height and frames per
   // second are positive.
   MovieFile(const std::filesystem::path& path, int width, int height, int framesPerSecond);
   // Without commit: the temporary file is removed, the target left as it was.

@@ -14,6 +14,7 @@
 #include "output/atomic_file.h"
 #include "output/movie_file.h"
 #include "output/png_text.h"
+#include "platform/dimensions.h"
 #include "platform/value_parser.h"
 #include "platform/quoted_input.h"
 #include "render/movie_bounds.h"
@@ -202,6 +203,16 @@ void addMovieOptions(CLI::App& app, RenderOptions& options) {
                         "Run the movie from the last picture out to the first");
 }
 
+// A movie file takes frames of the last picture's size at the movie's rate only as far as
+// its format holds them (an .mp4 as far as an H.264 level does).
+void checkMovieFrames(const RenderOptions& options) {
+  if (options.moviePath.empty()) return;
+  const std::optional<std::string> fault =
+      movieFramesFault(*movieFormatFor(options.moviePath), kScreenWidth * options.scale,
+                       kScreenHeight * options.scale, options.timing.framesPerSecond);
+  if (fault) throw CLI::ValidationError("--movie", *fault);
+}
+
 // A file name; an empty one names no file.
 void addFileOption(CLI::App& app, const char* name, std::string& path, const char* description) {
   app.add_option_function<std::string>(
@@ -289,6 +300,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
         throw CLI::ValidationError(options.moviePath.empty() ? "--frames" : "--movie",
                                    "a recipe without a zoom: nothing to move through");
       }
+      checkMovieFrames(options);
     } else {
       for (const char* name : {"--fps", "--seconds", "--reverse"}) {
         if (app.count(name) != 0) throw CLI::ValidationError(name, "goes with --movie or --frames");

@@ -1278,6 +1278,9 @@ TEST_F(RenderTool, MovieErrorsAreFoundBeforeAnythingIsComputed) {
       {"no length", {"--frames", file("m").string(), "--seconds", "0"}},
       {"a picture besides", {"--frames", file("m").string(), "--png", file("p.png").string()}},
       {"timing without a movie", {"--fps", "10"}},
+      // More macroblocks a frame than any H.264 level holds (an .mkv takes them).
+      {"an .mp4 of 10240 x 7680", {"--movie", file("m.mp4").string(), "--scale", "16"}},
+      {"an .mp4 of 7040 x 5280", {"--movie", file("m.mp4").string(), "--scale", "11"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
@@ -1286,6 +1289,7 @@ TEST_F(RenderTool, MovieErrorsAreFoundBeforeAnythingIsComputed) {
     EXPECT_EQ(result.status, 2) << c.name << ": " << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << c.name << ": " << result.err;
     EXPECT_FALSE(fs::exists(file("m"))) << c.name;
+    EXPECT_FALSE(fs::exists(file("m.mp4"))) << c.name;
     EXPECT_FALSE(fs::exists(file("p.png"))) << c.name;
   }
   // An overflow in a frame ends the movie as it ends a picture.

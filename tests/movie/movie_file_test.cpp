@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "output/atomic_file.h"
+#include "output/h264_levels.h"
 #include "platform/palette.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/movie_reading.h"
@@ -37,6 +38,14 @@ std::vector<uint8_t> patternFrame(int width, int height, int t) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) indices.push_back(static_cast<uint8_t>((x + 2 * y + 3 * t) % 16));
   }
+  return indices;
+}
+
+// Frames that barely compress: an index per pixel from a linear congruential sequence,
+// which goes on from frame to frame.
+std::vector<uint8_t> noiseFrame(int width, int height, uint32_t& state) {
+  std::vector<uint8_t> indices(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (uint8_t& index : indices) index = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 28);
   return indices;
 }
 
@@ -158,6 +167,72 @@ TEST_P(H264Movie, DeclaresWhatPlayersNeed) {
   EXPECT_NE(at("mdat"), static_cast<std::ptrdiff_t>(boxes.size()));
 }
 
+// The bits of the frames, in the order of the file, through the coded picture buffer of
+// the level: filled at its rate up to its size (from the 90 % the encoder starts at),
+// emptied by a whole frame at each frame's time. Returns the frame that finds too few bits
+// in it (-1: none), and the busiest second of frames.
+struct BufferRun {
+  int underflowAt = -1;
+  int64_t busiestSecondBits = 0;
+};
+BufferRun runBuffer(const std::vector<int>& packetBytes, int framesPerSecond, const H264Level& level) {
+  BufferRun run;
+  int64_t fill = level.maxBufferBits / 10 * 9, second = 0;
+  for (std::size_t i = 0; i < packetBytes.size(); ++i) {
+    const int64_t bits = int64_t{packetBytes[i]} * 8;
+    if (bits > fill && run.underflowAt < 0) run.underflowAt = static_cast<int>(i);
+    fill = std::min(level.maxBufferBits, fill - bits + level.maxBitsPerSecond / framesPerSecond);
+    second += bits;
+    if (i >= static_cast<std::size_t>(framesPerSecond)) second -= int64_t{packetBytes[i - static_cast<std::size_t>(framesPerSecond)]} * 8;
+    run.busiestSecondBits = std::max(run.busiestSecondBits, second);
+  }
+  return run;
+}
+
+// The level the stream claims holds its frames and their rate, and the frames fit in its
+// rate and buffer.
+void expectFitsItsLevel(const fs::path& path, int framesPerSecond) {
+  const DecodedMovie movie = testing::decodeMovie(path);
+  ASSERT_EQ(movie.error, "");
+  const std::optional<H264Level> level = h264Level(movie.level);
+  ASSERT_TRUE(level) << "level_idc " << movie.level;
+  const int64_t frame = h264FrameMacroblocks(movie.width, movie.height);
+  EXPECT_LE(frame, level->maxFrameMacroblocks) << "level_idc " << movie.level;
+  EXPECT_LE(frame * framesPerSecond, level->maxMacroblocksPerSecond) << "level_idc " << movie.level;
+  const BufferRun run = runBuffer(movie.packetBytes, framesPerSecond, *level);
+  EXPECT_EQ(run.underflowAt, -1) << "level_idc " << movie.level;
+  // What the buffer lets through in a second: its rate, and its size besides.
+  EXPECT_LE(run.busiestSecondBits, level->maxBitsPerSecond + level->maxBufferBits)
+      << "level_idc " << movie.level << ", " << run.busiestSecondBits << " bits in a second";
+}
+
+TEST_P(H264Movie, FitsTheLevelItClaims) {
+  const MovieCase m = GetParam();
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path path = folder.path() / "zoom.mp4";
+  writePatternMovie(path, m);
+  expectFitsItsLevel(path, m.framesPerSecond);
+}
+
+// Frames of noise claim the level of their size and rate, whose rate quality 18 alone
+// would pass many times over: the encoder keeps to the level's rate instead.
+TEST(H264Movie, NoiseKeepsToTheRateOfItsLevel) {
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  for (const MovieCase& m : {MovieCase{96, 64, 25, 50}, MovieCase{640, 480, 30, 45}}) {
+    SCOPED_TRACE(::testing::PrintToString(m));
+    const fs::path path = folder.path() / "noise.mp4";
+    {
+      MovieFile movie(path, m.width, m.height, m.framesPerSecond);
+      uint32_t state = 7;
+      for (int t = 0; t < m.frames; ++t) movie.writeFrame(noiseFrame(m.width, m.height, state));
+      movie.commit();
+    }
+    expectFitsItsLevel(path, m.framesPerSecond);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, H264Movie,
                          ::testing::Values(MovieCase{96, 64, 25, 7}, MovieCase{2, 2, 1, 3}, MovieCase{640, 480, 30, 40}),
                          caseName);
@@ -196,6 +271,7 @@ TEST(MovieFile, RefusesWhatCannotHoldAMovie) {
       {folder.path() / "flat.mkv", 64, 1},
       {folder.path() / "plain" / "zoom.mkv", 64, 48},  // the folder is a file
       {folder.path() / "missing" / "zoom.mp4", 64, 48},
+      {folder.path() / "huge.mp4", 7040, 5280},    // more macroblocks a frame than any H.264 level holds
   };
   for (const auto& c : cases) {
     EXPECT_THROW(MovieFile(c.path, c.width, c.height, 30), OutputError) << c.path;
@@ -253,13 +329,8 @@ TEST_P(MovieFormats, FailedWriteLeavesTheOldMovie) {
   std::string message;
   try {
     MovieFile movie(target, 320, 240, 30);
-    // Frames that barely compress: an index per pixel from a linear congruential sequence.
-    std::vector<uint8_t> noise(320 * 240);
     uint32_t state = 1;
-    for (int t = 0; t < 8; ++t) {
-      for (uint8_t& index : noise) index = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 28);
-      movie.writeFrame(noise);
-    }
+    for (int t = 0; t < 8; ++t) movie.writeFrame(noiseFrame(320, 240, state));
     movie.commit();
   } catch (const OutputError& error) {
     message = error.what();

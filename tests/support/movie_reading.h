@@ -27,6 +27,8 @@ struct DecodedMovie {
   AVColorSpace colorspace = AVCOL_SPC_UNSPECIFIED;
   AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
   int64_t packets = 0;
+  std::vector<int> packetBytes;  // each packet's size, in the order of the file
+  int level = 0;  // the level the stream claims (H.264: level_idc)
   // The span from the first packet's start to the last one's end, in seconds.
   AVRational duration{0, 1};
   AVRational frameRate{0, 1};
@@ -82,6 +84,7 @@ inline DecodedMovie decodeMovie(const std::filesystem::path& path) {
   movie.colorspace = parameters.color_space;
   movie.colorRange = parameters.color_range;
   movie.frameRate = stream.avg_frame_rate;
+  movie.level = parameters.level;
 
   const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
   if (decoder == nullptr) return failed("no decoder");
@@ -94,6 +97,7 @@ inline DecodedMovie decodeMovie(const std::filesystem::path& path) {
   int64_t first = INT64_MAX, end = INT64_MIN;
   while (av_read_frame(input.get(), packet.get()) >= 0) {
     ++movie.packets;
+    movie.packetBytes.push_back(packet->size);
     first = std::min(first, packet->pts);
     end = std::max(end, packet->pts + packet->duration);
     const bool sent = avcodec_send_packet(codec.get(), packet.get()) >= 0;
