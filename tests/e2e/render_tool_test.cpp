@@ -1756,7 +1756,8 @@ TEST_F(RenderTool, MoviesBeyondTheirBoundsAreRefused) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {"days of frames", {"--scale", "16", "--fps", "120", "--seconds", "3600", "--movie", file("m.mp4").string()},
+      // (as frames: no H.264 level holds an .mp4 of that size at all)
+      {"days of frames", {"--scale", "16", "--fps", "120", "--seconds", "3600", "--frames", file("f").string()},
        "432000 frames of 10240 x 7680 pixels are too many: at most 1687 at --scale 16"},
       {"a quarter of them at scale 2", {"--scale", "2", "--fps", "30", "--seconds", "3601", "--frames",
                                         file("f").string()}, "--seconds"},
