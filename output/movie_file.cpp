@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -36,22 +37,18 @@ std::optional<MovieFormat> movieFormatFor(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
-namespace {
-
-// The size of the frames the encoder codes, from the size of the movie's frames.
-struct CodedSize {
-  int width, height;
-};
-CodedSize codedSize(MovieFormat /*format*/, int width, int height) { return {width, height}; }
-
-}  // namespace
+MovieFrameSize movieFrameSize(MovieFormat format, int width, int height) {
+  const int factor = format == MovieFormat::H264Mp4 ? 2 : 1;
+  return {factor * width, factor * height};
+}
 
 std::optional<std::string> movieFramesFault(MovieFormat format, int width, int height, int framesPerSecond) {
   if (format != MovieFormat::H264Mp4) return std::nullopt;
-  const CodedSize coded = codedSize(format, width, height);
+  const MovieFrameSize coded = movieFrameSize(format, width, height);
   if (h264LevelFor(coded.width, coded.height, framesPerSecond)) return std::nullopt;
-  return "no H.264 level holds " + std::to_string(width) + " x " + std::to_string(height) + " frames at " +
-         std::to_string(framesPerSecond) + " a second in an .mp4: write an .mkv, or take a smaller --scale or --fps";
+  return "no H.264 level holds " + std::to_string(width) + " x " + std::to_string(height) + " frames (" +
+         std::to_string(coded.width) + " x " + std::to_string(coded.height) + " in an .mp4, each pixel doubled) at " +
+         std::to_string(framesPerSecond) + " a second: write an .mkv, or take a smaller --scale or --fps";
 }
 
 namespace {
@@ -150,9 +147,9 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
   }
   codec.reset(avcodec_alloc_context3(encoder));
   if (!codec) fail(AVERROR(ENOMEM));
-  const CodedSize coded = codedSize(format, width, height);
-  codec->width = coded.width;
-  codec->height = coded.height;
+  const MovieFrameSize size = movieFrameSize(format, width, height);
+  codec->width = size.width;
+  codec->height = size.height;
   codec->time_base = AVRational{1, framesPerSecond};
   codec->framerate = AVRational{framesPerSecond, 1};
   codec->sample_aspect_ratio = AVRational{1, 1};
@@ -163,7 +160,8 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
     codec->colorspace = AVCOL_SPC_BT709;
     codec->color_primaries = AVCOL_PRI_BT709;
     codec->color_trc = AVCOL_TRC_BT709;
-    // Each chroma sample is the mean of a 2 x 2 block (see fillYuv420).
+    // Each chroma sample is that of one exact pixel, doubled into a 2 x 2 block (see
+    // fillYuv420Doubled).
     codec->chroma_sample_location = AVCHROMA_LOC_CENTER;
     // Sliced threads: all threads work on one frame, so the pictures and look-ahead of a
     // frame thread are not held once per thread (frame threads encode faster but held
@@ -174,15 +172,17 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
     // when the frames are done; against eight threads the file is 1 % larger.
     codec->thread_type = FF_THREAD_SLICE;
     codec->thread_count = 16;
-    // "fast" with quality 18 (small losses, at sharp edges only): a third faster
-    // than "medium" for an eighth more bytes, a quarter of the lossless movie's size; a
-    // look-ahead of 10 frames instead of 30 holds fewer frames and makes the same file
-    // within 0.1 %.
+    // "fast": a third faster than "medium" for an eighth more bytes; a look-ahead of 10
+    // frames instead of 30 holds fewer frames and makes the same file within 0.1 %.
+    // Quality 23 on the doubled frames decodes to 36-37 dB against the exact colours at
+    // under twice the bytes of undoubled frames at quality 18 (which reach 23 dB); quality
+    // 18 doubled reaches 41 dB for 2.1 times the bytes. The tunings and adaptive
+    // quantisation modes of the encoder gave no more decibels for the same bytes.
     check(av_opt_set(codec->priv_data, "preset", "fast", 0));
-    check(av_opt_set(codec->priv_data, "crf", "18", 0));
+    check(av_opt_set(codec->priv_data, "crf", "23", 0));
     check(av_opt_set(codec->priv_data, "x264-params", "rc-lookahead=10", 0));
     // The level the stream claims holds its frames, and the rate and buffer of the
-    // encoder's VBV are that level's most: quality 18 wherever it fits in them.
+    // encoder's VBV are that level's most: quality 23 wherever it fits in them.
     const std::optional<H264Level> level = h264LevelFor(codec->width, codec->height, framesPerSecond);
     if (!level) throw std::logic_error("MovieFile: frames no H.264 level holds");
     codec->level = level->idc;
@@ -234,6 +234,7 @@ void MovieFile::Encoder::encode(const AVFrame* next) {
 
 MovieFile::MovieFile(const std::filesystem::path& path, int width, int height, int framesPerSecond) {
   if (width <= 0 || height <= 0 || framesPerSecond <= 0) throw std::invalid_argument("MovieFile: size or rate not positive");
+  if (width > INT_MAX / 2 || height > INT_MAX / 2) throw std::invalid_argument("MovieFile: frames too large");
   const std::optional<MovieFormat> format = movieFormatFor(path);
   const std::string name = quoteInput(path.string());
   if (!format) throw OutputError("cannot write " + name + ": a movie's name ends in .mp4 or .mkv");
@@ -273,8 +274,8 @@ MovieFile::MovieFile(const std::filesystem::path& path, int width, int height, i
   e.frame.reset(av_frame_alloc());
   if (!e.packet || !e.frame) e.fail(AVERROR(ENOMEM));
   e.frame->format = e.codec->pix_fmt;
-  e.frame->width = width;
-  e.frame->height = height;
+  e.frame->width = e.codec->width;
+  e.frame->height = e.codec->height;
   e.check(av_frame_get_buffer(e.frame.get(), 0));
   e.waiting.resize(kWaitingFrames);
   e.thread = std::jthread([&e] { e.encodeWaiting(); });
@@ -287,8 +288,8 @@ void MovieFile::Encoder::fillFrame(std::span<const uint8_t> indices) {
   check(av_frame_make_writable(frame.get()));
   AVFrame& f = *frame;
   if (format == MovieFormat::H264Mp4) {
-    fillYuv420(indices, width, height,
-               YuvPlanes{{f.data[0], f.linesize[0]}, {f.data[1], f.linesize[1]}, {f.data[2], f.linesize[2]}});
+    fillYuv420Doubled(indices, width, height,
+                      YuvPlanes{{f.data[0], f.linesize[0]}, {f.data[1], f.linesize[1]}, {f.data[2], f.linesize[2]}});
   } else {
     fillPacked(indices, width, height, PackedPlane{f.data[0], f.linesize[0]});
   }

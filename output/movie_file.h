@@ -1,7 +1,8 @@
 // A movie written frame by frame from frames of palette indices (width x height, row by
 // row, indices 0..15 of kPalette in platform/palette.h, 8-bit channels via levelTo8Bit):
 //   .mp4: H.264 in yuv420p, BT.709 limited range, tagged so; plays in every browser and
-//         player. Width and height even.
+//         player. Width and height even. Each pixel is a 2 x 2 block of the encoded
+//         frame, so that the halved chroma keeps every pixel's own colour.
 //   .mkv: FFV1, lossless RGB: every decoded frame has the palette's exact colours.
 // Like every export of the programs the movie appears at its path complete or not at all
 // (see AtomicFile), also when an ending signal stops the program.
@@ -21,6 +22,13 @@ enum class MovieFormat { H264Mp4, Ffv1Mkv };
 // The format a file name's ending (".mp4", ".mkv", in any case) names; nullopt for any
 // other.
 std::optional<MovieFormat> movieFormatFor(const std::filesystem::path& path);
+
+// The size of the frames a movie of width x height pixels is encoded in: twice the width
+// and height for .mp4, the same for .mkv.
+struct MovieFrameSize {
+  int width, height;
+};
+MovieFrameSize movieFrameSize(MovieFormat format, int width, int height);
 
 // Why frames of width x height pixels at framesPerSecond cannot go into a movie of the
 // format, in words that say what can (an .mp4 only holds what an H.264 level holds);

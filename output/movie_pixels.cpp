@@ -28,8 +28,8 @@ std::array<YuvColour, 16> makeYuv() {
     const double luma = kr * r + kg * g + kb * b;
     const double cb = 128 + 224 * (b - luma) / (2 * (1 - kb));
     const double cr = 128 + 224 * (r - luma) / (2 * (1 - kr));
-    colours[i] = {static_cast<uint8_t>(std::lround(16 + 219 * luma)), static_cast<uint16_t>(std::lround(64 * cb)),
-                  static_cast<uint16_t>(std::lround(64 * cr))};
+    colours[i] = {static_cast<uint8_t>(std::lround(16 + 219 * luma)), static_cast<uint8_t>(std::lround(cb)),
+                  static_cast<uint8_t>(std::lround(cr))};
   }
   return colours;
 }
@@ -59,28 +59,20 @@ void fillPacked(std::span<const uint8_t> indices, int width, int height, PackedP
   }
 }
 
-void fillYuv420(std::span<const uint8_t> indices, int width, int height, const YuvPlanes& planes) {
+void fillYuv420Doubled(std::span<const uint8_t> indices, int width, int height, const YuvPlanes& planes) {
   const std::array<YuvColour, 16>& yuv = paletteYuv();
   const auto w = static_cast<std::size_t>(width);
-  for (int row = 0; row < height; row += 2) {
-    const uint8_t* top = indices.data() + static_cast<std::size_t>(row) * w;
-    const uint8_t* bottom = top + w;
-    uint8_t* yTop = planes.y.data + row * planes.y.stride;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* from = indices.data() + static_cast<std::size_t>(row) * w;
+    uint8_t* yTop = planes.y.data + 2 * row * planes.y.stride;
     uint8_t* yBottom = yTop + planes.y.stride;
-    uint8_t* cb = planes.cb.data + row / 2 * planes.cb.stride;
-    uint8_t* cr = planes.cr.data + row / 2 * planes.cr.stride;
-    for (std::size_t x = 0; x < w; x += 2) {
-      const YuvColour& a = yuv[top[x] & 15u];
-      const YuvColour& b = yuv[top[x + 1] & 15u];
-      const YuvColour& c = yuv[bottom[x] & 15u];
-      const YuvColour& d = yuv[bottom[x + 1] & 15u];
-      yTop[x] = a.y;
-      yTop[x + 1] = b.y;
-      yBottom[x] = c.y;
-      yBottom[x + 1] = d.y;
-      // Four values in 1/64 steps: the mean in whole steps is the sum / 256, rounded.
-      cb[x / 2] = static_cast<uint8_t>((a.cb64 + b.cb64 + c.cb64 + d.cb64 + 128) >> 8);
-      cr[x / 2] = static_cast<uint8_t>((a.cr64 + b.cr64 + c.cr64 + d.cr64 + 128) >> 8);
+    uint8_t* cb = planes.cb.data + row * planes.cb.stride;
+    uint8_t* cr = planes.cr.data + row * planes.cr.stride;
+    for (std::size_t x = 0; x < w; ++x) {
+      const YuvColour& c = yuv[from[x] & 15u];
+      yTop[2 * x] = yTop[2 * x + 1] = yBottom[2 * x] = yBottom[2 * x + 1] = c.y;
+      cb[x] = c.cb;
+      cr[x] = c.cr;
     }
   }
 }

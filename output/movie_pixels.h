@@ -9,11 +9,9 @@
 
 namespace apfel {
 
-// One palette colour in Y'CbCr: luma as stored, chroma in 1/64 steps so that the mean of
-// a 2 x 2 block is rounded once.
+// One palette colour in Y'CbCr, as stored.
 struct YuvColour {
-  uint8_t y;
-  uint16_t cb64, cr64;
+  uint8_t y, cb, cr;
 };
 
 // Each palette colour (8-bit channels via levelTo8Bit) as the native-endian 32-bit word
@@ -38,8 +36,9 @@ struct YuvPlanes {
 // words per pixel.
 void fillPacked(std::span<const uint8_t> indices, int width, int height, PackedPlane plane);
 
-// Indices into Y' per pixel and Cb, Cr per 2 x 2 block (the rounded mean of the four,
-// centred between them). Width and height even.
-void fillYuv420(std::span<const uint8_t> indices, int width, int height, const YuvPlanes& planes);
+// Indices (width x height) into a frame of twice the width and height: each pixel a 2 x 2
+// block of its Y', with the one Cb, Cr sample of that block its own, so that no colour is
+// mixed with its neighbour's.
+void fillYuv420Doubled(std::span<const uint8_t> indices, int width, int height, const YuvPlanes& planes);
 
 }  // namespace apfel

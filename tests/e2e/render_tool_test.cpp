@@ -1154,6 +1154,23 @@ TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
     }
     EXPECT_EQ(wrong, 0u) << name;
   }
+  // The H.264 movie of the same frames, decoded by FFmpeg's decoder, is near their exact
+  // colours: each pixel a 2 x 2 block keeps its own chroma (undoubled: 23 dB).
+  args = recipe;
+  args.insert(args.end(), {"--movie", file("near.mp4").string()});
+  ASSERT_EQ(run(args).status, 0);
+  std::vector<std::vector<uint32_t>> exact;
+  for (std::size_t k = 0; k < 10; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05zu.png", k + 1);
+    exact.emplace_back();
+    for (const uint8_t index : loadPng(file("f") / name).pixels) {
+      const apfel::PaletteLevels& c = apfel::kPalette[index];
+      exact.back().push_back(uint32_t{apfel::levelTo8Bit(c.red)} << 16 | uint32_t{apfel::levelTo8Bit(c.green)} << 8 |
+                             apfel::levelTo8Bit(c.blue));
+    }
+  }
+  EXPECT_GE(apfel::testing::decodedPsnr(apfel::testing::decodeMovie(file("near.mp4"), true), exact, 640, 480), 35.0);
   args = recipe;
   args.insert(args.end(), {"--movie", file("m.mp4").string(), "--scale", "2"});
   ASSERT_EQ(run(args).status, 0);
@@ -1161,8 +1178,9 @@ TEST_F(RenderTool, MoviesHoldTheFramesInOrder) {
   ASSERT_EQ(h264.error, "");
   EXPECT_EQ(h264.codec, AV_CODEC_ID_H264);
   EXPECT_EQ(h264.pixelFormat, "yuv420p");
-  EXPECT_EQ(h264.width, 1280);
-  EXPECT_EQ(h264.height, 960);
+  // Each pixel of the 1280 x 960 frames a 2 x 2 block.
+  EXPECT_EQ(h264.width, 2560);
+  EXPECT_EQ(h264.height, 1920);
   EXPECT_EQ(h264.decodedFrames, 10);
   EXPECT_EQ(av_cmp_q(h264.duration, AVRational{2, 1}), 0) << h264.duration.num << "/" << h264.duration.den;
   // Another ending, standard output or a pipe: a bad argument, nothing written (and the
@@ -1278,9 +1296,10 @@ TEST_F(RenderTool, MovieErrorsAreFoundBeforeAnythingIsComputed) {
       {"no length", {"--frames", file("m").string(), "--seconds", "0"}},
       {"a picture besides", {"--frames", file("m").string(), "--png", file("p.png").string()}},
       {"timing without a movie", {"--fps", "10"}},
-      // More macroblocks a frame than any H.264 level holds (an .mkv takes them).
+      // More macroblocks a frame than any H.264 level holds, with each pixel doubled (an
+      // .mkv takes them); --scale 5 is the largest an .mp4 holds.
       {"an .mp4 of 10240 x 7680", {"--movie", file("m.mp4").string(), "--scale", "16"}},
-      {"an .mp4 of 7040 x 5280", {"--movie", file("m.mp4").string(), "--scale", "11"}},
+      {"an .mp4 of 3840 x 2880", {"--movie", file("m.mp4").string(), "--scale", "6"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -149,8 +150,9 @@ TEST_P(H264Movie, DeclaresWhatPlayersNeed) {
   ASSERT_EQ(movie.error, "");
   EXPECT_EQ(movie.codec, AV_CODEC_ID_H264);
   EXPECT_EQ(movie.pixelFormat, "yuv420p");
-  EXPECT_EQ(movie.width, m.width);
-  EXPECT_EQ(movie.height, m.height);
+  // Each pixel a 2 x 2 block, so that the halved chroma is still every pixel's own.
+  EXPECT_EQ(movie.width, 2 * m.width);
+  EXPECT_EQ(movie.height, 2 * m.height);
   EXPECT_EQ(movie.colorspace, AVCOL_SPC_BT709);
   EXPECT_EQ(movie.colorRange, AVCOL_RANGE_MPEG);
   EXPECT_EQ(movie.packets, m.frames);
@@ -237,6 +239,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, H264Movie,
                          ::testing::Values(MovieCase{96, 64, 25, 7}, MovieCase{2, 2, 1, 3}, MovieCase{640, 480, 30, 40}),
                          caseName);
 
+// A pattern of one-pixel stripes in all 16 colours that move three pixels a frame, the
+// hardest case for halved chroma (undoubled frames decode to 11 dB): decoded by
+// FFmpeg's decoder near the exact colours. The encoder is bit-exact, so the figure is the
+// same on every run; a real zoom reaches 35 dB (see the render tool's tests).
+TEST(H264Colours, DecodeNearTheExactColours) {
+  const MovieCase m{320, 240, 30, 12};
+  const TempFolder folder("apfel-movie");
+  ASSERT_FALSE(folder.path().empty());
+  const fs::path path = folder.path() / "zoom.mp4";
+  writePatternMovie(path, m);
+  const DecodedMovie movie = testing::decodeMovie(path, true);
+  ASSERT_EQ(movie.error, "");
+  ASSERT_EQ(movie.rgbFrames.size(), static_cast<std::size_t>(m.frames));
+  std::vector<std::vector<uint32_t>> exact;
+  for (int t = 0; t < m.frames; ++t) {
+    exact.emplace_back();
+    for (const uint8_t index : patternFrame(m.width, m.height, t)) exact.back().push_back(paletteRgb(index));
+  }
+  EXPECT_GE(testing::decodedPsnr(movie, exact, m.width, m.height), 30.0);
+}
+
 TEST(MovieFormat, ByTheEnding) {
   const struct {
     const char* path;
@@ -271,7 +294,7 @@ TEST(MovieFile, RefusesWhatCannotHoldAMovie) {
       {folder.path() / "flat.mkv", 64, 1},
       {folder.path() / "plain" / "zoom.mkv", 64, 48},  // the folder is a file
       {folder.path() / "missing" / "zoom.mp4", 64, 48},
-      {folder.path() / "huge.mp4", 7040, 5280},    // more macroblocks a frame than any H.264 level holds
+      {folder.path() / "huge.mp4", 3840, 2880},    // doubled, more macroblocks a frame than any H.264 level holds
   };
   for (const auto& c : cases) {
     EXPECT_THROW(MovieFile(c.path, c.width, c.height, 30), OutputError) << c.path;

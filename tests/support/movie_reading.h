@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,8 +33,8 @@ struct DecodedMovie {
   // The span from the first packet's start to the last one's end, in seconds.
   AVRational duration{0, 1};
   AVRational frameRate{0, 1};
-  // Every frame as 0xRRGGBB per pixel, row by row, when the decoder gives packed RGB;
-  // otherwise only counted.
+  // Every frame as 0xRRGGBB per pixel, row by row, when the decoder gives packed RGB, or
+  // 8-bit planar Y'CbCr and the yuv conversion is asked for; otherwise only counted.
   std::vector<std::vector<uint32_t>> rgbFrames;
   int64_t decodedFrames = 0;
 };
@@ -44,10 +45,41 @@ struct InputDeleter {
   void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
 };
 
-inline void takeFrames(AVCodecContext& codec, AVFrame& frame, DecodedMovie& movie) {
+// A BT.709 limited-range Y'CbCr sample as 0xRRGGBB, each channel rounded and clamped, as
+// a player shows it.
+inline uint32_t rgbOfBt709(int y, int cb, int cr) {
+  constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+  const double luma = (y - 16) / 219.0, pb = (cb - 128) / 224.0, pr = (cr - 128) / 224.0;
+  const double r = luma + 2 * (1 - kr) * pr, b = luma + 2 * (1 - kb) * pb, g = (luma - kr * r - kb * b) / kg;
+  uint32_t rgb = 0;
+  for (const double channel : {r, g, b}) rgb = rgb << 8 | static_cast<uint32_t>(std::clamp(std::lround(channel * 255), 0L, 255L));
+  return rgb;
+}
+
+// Planar 8-bit Y'CbCr with the chroma at its nearest sample, as 0xRRGGBB per pixel.
+inline std::vector<uint32_t> rgbOfYuv(const AVFrame& frame, const AVPixFmtDescriptor& layout) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < frame.height; ++y) {
+    const uint8_t* luma = frame.data[0] + y * frame.linesize[0];
+    const int chromaRow = y >> layout.log2_chroma_h;
+    const uint8_t* cb = frame.data[1] + chromaRow * frame.linesize[1];
+    const uint8_t* cr = frame.data[2] + chromaRow * frame.linesize[2];
+    for (int x = 0; x < frame.width; ++x) {
+      pixels.push_back(rgbOfBt709(luma[x], cb[x >> layout.log2_chroma_w], cr[x >> layout.log2_chroma_w]));
+    }
+  }
+  return pixels;
+}
+
+inline void takeFrames(AVCodecContext& codec, AVFrame& frame, DecodedMovie& movie, bool yuvToRgb) {
   while (avcodec_receive_frame(&codec, &frame) >= 0) {
     ++movie.decodedFrames;
-    if (frame.format == AV_PIX_FMT_0RGB32 || frame.format == AV_PIX_FMT_RGB32) {
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    const bool planarYuv = layout != nullptr && layout->nb_components == 3 && layout->comp[0].depth == 8 &&
+                           (layout->flags & (AV_PIX_FMT_FLAG_PLANAR | AV_PIX_FMT_FLAG_RGB)) == AV_PIX_FMT_FLAG_PLANAR;
+    if (yuvToRgb && planarYuv) {
+      movie.rgbFrames.push_back(rgbOfYuv(frame, *layout));
+    } else if (frame.format == AV_PIX_FMT_0RGB32 || frame.format == AV_PIX_FMT_RGB32) {
       std::vector<uint32_t> pixels;
       for (int y = 0; y < frame.height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(frame.data[0] + y * frame.linesize[0]);
@@ -61,7 +93,9 @@ inline void takeFrames(AVCodecContext& codec, AVFrame& frame, DecodedMovie& movi
 
 }  // namespace movie_reading
 
-inline DecodedMovie decodeMovie(const std::filesystem::path& path) {
+// With yuvToRgb, Y'CbCr frames are converted as BT.709 limited range (what the .mp4
+// declares); without, only counted.
+inline DecodedMovie decodeMovie(const std::filesystem::path& path, bool yuvToRgb = false) {
   using namespace movie_reading;
   const auto failed = [](std::string error) {
     DecodedMovie unread;
@@ -103,12 +137,43 @@ inline DecodedMovie decodeMovie(const std::filesystem::path& path) {
     const bool sent = avcodec_send_packet(codec.get(), packet.get()) >= 0;
     av_packet_unref(packet.get());
     if (!sent) return failed("a packet the decoder refuses");
-    takeFrames(*codec, *frame, movie);
+    takeFrames(*codec, *frame, movie, yuvToRgb);
   }
   avcodec_send_packet(codec.get(), nullptr);
-  takeFrames(*codec, *frame, movie);
+  takeFrames(*codec, *frame, movie, yuvToRgb);
   if (movie.packets > 0) movie.duration = av_mul_q(AVRational{static_cast<int>(end - first), 1}, stream.time_base);
   return movie;
+}
+
+// Peak signal-to-noise ratio in dB of the decoded frames against the exact ones
+// (0xRRGGBB, width x height each) over all frames and channels: each exact pixel against
+// the top-left pixel of its block in the decoded frame, which is as many times larger as
+// it is. Minus infinity when the frames do not match in count or size.
+inline double decodedPsnr(const DecodedMovie& movie, const std::vector<std::vector<uint32_t>>& exact, int width,
+                          int height) {
+  const int factor = movie.width / width;
+  if (movie.rgbFrames.size() != exact.size() || factor < 1 || movie.height != factor * height) return -INFINITY;
+  double squares = 0;
+  for (std::size_t t = 0; t < exact.size(); ++t) {
+    const std::vector<uint32_t>& decoded = movie.rgbFrames[t];
+    if (decoded.size() != static_cast<std::size_t>(movie.width) * static_cast<std::size_t>(movie.height) ||
+        exact[t].size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+      return -INFINITY;
+    }
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint32_t want = exact[t][static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+        const uint32_t got = decoded[static_cast<std::size_t>(factor * y) * static_cast<std::size_t>(movie.width) +
+                                     static_cast<std::size_t>(factor * x)];
+        for (int shift = 0; shift < 24; shift += 8) {
+          const double d = static_cast<double>(want >> shift & 255u) - static_cast<double>(got >> shift & 255u);
+          squares += d * d;
+        }
+      }
+    }
+  }
+  const double samples = 3.0 * width * height * static_cast<double>(exact.size());
+  return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * samples / squares);
 }
 
 }  // namespace apfel::testing
