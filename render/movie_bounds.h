@@ -20,9 +20,10 @@ inline constexpr long long kMaxMovieScreens = 432000;
 inline constexpr double kMaxMovieMemory = 8e9;
 // What a movie file's encoder holds a pixel of a frame (its own frames and look-ahead,
 // the frames waiting for it, a packet's worst case), measured from 640 x 480 to
-// 10240 x 7680 with some room: the H.264 encoder held 69 to 83 bytes, the lossless one
-// 98 to 193.
-inline constexpr int kH264BytesPerPixel = 90;
+// 10240 x 7680 with some room: the lossless one held 98 to 193 bytes; the H.264 one,
+// which codes each pixel as a 2 x 2 block, about 470 at --scale 4 (69 to 83 for each
+// of the four pixels it codes).
+inline constexpr int kH264BytesPerPixel = 480;
 inline constexpr int kFfv1BytesPerPixel = 200;
 
 // The bytes the movie holds at its most, estimated from above: the frames being computed

@@ -24,7 +24,7 @@ TEST(MovieBounds, EachBoundHoldsUpToItsValueAndNoFurther) {
       {"", 16, 56.0, 1688, "1688 frames of 10240 x 7680 pixels are too many: at most 1687 at --scale 16"},
       {"", 4, 3600.0, 27000, ""},
       {"", 4, 3600.5, 27000, "the movie would last 3601 seconds"},
-      {"m.mp4", 16, 2.0, 2, ""},
+      {"m.mp4", 5, 2.0, 2, ""},
       {"m.mkv", 11, 2.0, 2, ""},
       {"m.mkv", 12, 2.0, 2, "a .mkv movie of 7680 x 5760 frames needs about 9.0 GB of memory"},
       {"m.MKV", 16, 2.0, 2, "a .MKV movie of 10240 x 7680 frames needs about 15.9 GB of memory, more than the 8 GB "
