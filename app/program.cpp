@@ -46,6 +46,7 @@ void startUp(Services& services, ProgramState& state) {
     services.showText("\n");
   }
   services.endProgram();
+  throw ProgramExit{};  // the services end the program; a compiler need not see it through a virtual call
 }
 
 // At the cursor, on whatever screen shows.
