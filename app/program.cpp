@@ -36,6 +36,28 @@ void startUp(Services& services, ProgramState& state) {
   state.running = -1;
 }
 
+// After "*Break*" or a fatal error's report: unless nobody waits at the screen, the user
+// is asked for a key before the program ends.
+[[noreturn]] void closingStep(Services& services) {
+  if (services.attended()) {
+    services.showText("\n");
+    services.showText("Hit any key to return to system");
+    services.awaitKey();
+    services.showText("\n");
+  }
+  services.endProgram();
+  throw ProgramExit{};  // the services end the program; a compiler need not see it through a virtual call
+}
+
+// At the cursor, on whatever screen shows.
+[[noreturn]] void reportFatal(Services& services, std::string_view message) {
+  services.showText("\n");
+  services.showText(message);
+  services.showText("\n");
+  services.fatalShown(message);
+  closingStep(services);
+}
+
 }  // namespace
 
 void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
@@ -62,13 +84,14 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureT
 int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
              PictureObserver* observer) {
   try {
-    runProgram(services, state, kernel, threads, observer);
-  } catch (const ProgramExit&) {
-  } catch (const FatalError& error) {
     try {
-      services.reportFatal(error.what());
-    } catch (const ProgramExit&) {
+      runProgram(services, state, kernel, threads, observer);
+    } catch (const ProgramBreak&) {
+      closingStep(services);
+    } catch (const FatalError& error) {
+      reportFatal(services, error.what());
     }
+  } catch (const ProgramExit&) {
   }
   return 0;
 }

@@ -31,18 +31,6 @@ void SaveReportingServices::setWindowTitle(std::string_view text) {
   services_.setWindowTitle(text);
 }
 
-// The wrapped services end the program themselves; a compiler need not take a virtual
-// call for one that never returns, so the same end stands behind it.
-void SaveReportingServices::endProgram() {
-  services_.endProgram();
-  throw ProgramExit{};
-}
-
-void SaveReportingServices::reportFatal(std::string_view message) {
-  services_.reportFatal(message);
-  throw ProgramExit{};
-}
-
 void SaveReportingServices::tellNewReports() {
   if (saver_.reportCount() == told_) return;
   const std::vector<SaveReport> reports = saver_.reports(told_);

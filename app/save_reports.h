@@ -4,12 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "app/picture_saver.h"
 #include "app/window_title.h"
-#include "platform/services.h"
+#include "platform/forwarding_services.h"
 
 namespace apfel {
 
@@ -19,33 +18,18 @@ namespace apfel {
 // that could not be saved while its own title shows gets the note behind its title,
 // "apfel  60  ...  width 2.8  not saved: disk full". Between reports a poll costs one
 // atomic load and allocates nothing.
-class SaveReportingServices final : public Services {
+class SaveReportingServices final : public ForwardingServices {
  public:
-  SaveReportingServices(Services& services, PictureSaver& saver) : services_(services), saver_(saver) {}
+  SaveReportingServices(Services& services, PictureSaver& saver) : ForwardingServices(services), saver_(saver) {}
 
-  void setGraphicsMode() override { services_.setGraphicsMode(); }
-  void setTextMode() override { services_.setTextMode(); }
-  void setTextSize(int16_t columns, int16_t rows) override { services_.setTextSize(columns, rows); }
   void plotPixel(int16_t x, int16_t y, int16_t colour) override;
-  void putBlockXor(int16_t x, int16_t y, std::span<const uint16_t> block) override {
-    services_.putBlockXor(x, y, block);
-  }
-  void locate(int16_t row, int16_t column) override { services_.locate(row, column); }
-  void printText(std::string_view text) override { services_.printText(text); }
-  void inputValues(std::string_view prompt, std::span<const InputTarget> targets) override {
-    services_.inputValues(prompt, targets);
-  }
   KeyString readKey() override;
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override;
   void setWindowTitle(std::string_view text) override;
-  void showNotice(std::string_view line) override { services_.showNotice(line); }
-  [[noreturn]] void endProgram() override;
-  [[noreturn]] void reportFatal(std::string_view message) override;
 
  private:
   void tellNewReports();
 
-  Services& services_;
   PictureSaver& saver_;
   std::size_t told_ = 0;  // reports shown so far
   WindowTitle title_;     // the title last set

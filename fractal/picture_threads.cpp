@@ -17,7 +17,7 @@ class PictureRows final : public WorkerThreads::RangeWork {
               std::atomic<int>* rowsDone)
       : services_(services), picture_(picture), kernel_(kernel), counts_(counts), rowsDone_(rowsDone) {}
 
-  int compute(int first, int end) override {
+  int compute(int first, int end, int) override {
     const int completed = computeRows(picture_, kernel_, first, end, counts_.subspan(first * std::size_t{kScreenWidth}));
     if (rowsDone_ != nullptr) rowsDone_->fetch_add(completed, std::memory_order_relaxed);
     return completed;

@@ -5,106 +5,39 @@
 
 namespace apfel {
 
-WorkerThreads::WorkerThreads(int count) : count_(count) {}
-
-WorkerThreads::~WorkerThreads() {
-  wait();
-  stopAll();
-}
-
-void WorkerThreads::start(Task& task) {
-  if (threads_.empty()) launch();
-  {
-    const std::lock_guard lock(mutex_);
-    task_ = &task;
-    busy_ = count_;
-    ++generation_;
-  }
-  wake_.notify_all();
-}
-
-void WorkerThreads::wait() noexcept {
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return busy_ == 0; });
-}
-
-void WorkerThreads::launch() {
-  try {
-    threads_.reserve(static_cast<std::size_t>(count_));
-    for (int i = 0; i < count_; ++i) threads_.emplace_back([this] { loop(); });
-  } catch (...) {
-    stopAll();
-    throw;
-  }
-}
-
-void WorkerThreads::stopAll() noexcept {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  threads_.clear();  // joins
-  stopping_ = false;
-}
-
-void WorkerThreads::loop() {
-  uint64_t done = 0;  // the last generation this thread has run
-  for (;;) {
-    Task* task = nullptr;
-    {
-      std::unique_lock lock(mutex_);
-      // Parked here between tasks, without using the processor.
-      wake_.wait(lock, [&] { return stopping_ || generation_ != done; });
-      if (stopping_) return;
-      done = generation_;
-      task = task_;
-    }
-    task->run();
-    const std::lock_guard lock(mutex_);
-    if (--busy_ == 0) done_.notify_all();
-  }
-}
-
-}  // namespace apfel
-
-namespace apfel {
-
-namespace {
-
 // One run of a range. Items are handed out in order, and before each compute call a thread
 // stops if an item before the next one it would compute has failed: so every item before
 // the first failing one has been taken and is computed to its end.
-class RangeJob final : public WorkerThreads::Task {
+class WorkerThreads::Job {
  public:
-  RangeJob(const WorkerThreads::Range& range, WorkerThreads::RangeWork& work, std::vector<char>& ready)
-      : range_(range), work_(work), ready_(ready) {
+  Job(const Range& range, RangeWork& work, std::vector<char>& ready)
+      : range_(range), work_(work), ready_(ready), end_(range.items) {
     ready_.assign(static_cast<std::size_t>(range.window), 0);
   }
 
   // On a worker thread.
-  void run() noexcept override { compute(false); }
+  void computeAll(int worker) noexcept { compute(worker, false); }
 
   // Takes batches until none is left or an item before the next one has failed; with
   // `consuming` (the calling thread, without workers) it consumes the ready items after
   // each compute call, and only that can throw from here.
-  void compute(bool consuming) {
+  void compute(int worker, bool consuming) {
     for (;;) {
       int first = 0;
       int end = 0;
       {
         std::unique_lock lock(mutex_);
         first = next_;
-        if (first >= std::min(range_.items, firstFailing_)) return;
+        if (first >= end_) return;
         end = std::min(first + range_.batch, range_.items);
         next_ = end;
-        changed_.wait(lock, [&] { return end <= consumed_ + range_.window || first >= firstFailing_; });
+        changed_.wait(lock, [&] { return end <= consumed_ + range_.window || first >= end_; });
       }
       for (int item = first; item < end;) {
-        if (item >= failingBound()) return;
+        if (item >= currentEnd()) return;
         int completed = 0;
         try {
-          completed = work_.compute(item, end);
+          completed = work_.compute(item, end, worker);
         } catch (...) {
           fail(item, std::current_exception());
           return;
@@ -122,7 +55,7 @@ class RangeJob final : public WorkerThreads::Task {
   // On the calling thread without workers: consumes the items from the next one on while
   // they are ready.
   void consumeReady() {
-    while (consumed_ < std::min(range_.items, firstFailing_) && ready_[slot(consumed_)] != 0) {
+    while (consumed_ < end_ && ready_[slot(consumed_)] != 0) {
       work_.consume(consumed_);
       ready_[slot(consumed_)] = 0;
       ++consumed_;
@@ -137,8 +70,8 @@ class RangeJob final : public WorkerThreads::Task {
       int item = 0;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return consumed_ >= std::min(range_.items, firstFailing_) || ready_[slot(consumed_)] != 0; });
-        if (consumed_ >= std::min(range_.items, firstFailing_)) return;
+        changed_.wait(lock, [&] { return consumed_ >= end_ || ready_[slot(consumed_)] != 0; });
+        if (consumed_ >= end_) return;
         item = consumed_;
       }
       work_.consume(item);
@@ -155,7 +88,7 @@ class RangeJob final : public WorkerThreads::Task {
   void stop() noexcept {
     {
       const std::lock_guard lock(mutex_);
-      firstFailing_ = 0;
+      end_ = 0;
     }
     changed_.notify_all();
   }
@@ -168,42 +101,101 @@ class RangeJob final : public WorkerThreads::Task {
  private:
   std::size_t slot(int item) const { return static_cast<std::size_t>(item % range_.window); }
 
-  int failingBound() {
+  int currentEnd() {
     const std::lock_guard lock(mutex_);
-    return firstFailing_;
+    return end_;
   }
 
   void fail(int item, std::exception_ptr error) noexcept {
     {
       const std::lock_guard lock(mutex_);
-      if (item < firstFailing_) {
-        firstFailing_ = item;
+      if (item < end_) {
+        end_ = item;
         error_ = std::move(error);
       }
     }
     changed_.notify_all();
   }
 
-  const WorkerThreads::Range range_;
-  WorkerThreads::RangeWork& work_;
+  const Range range_;
+  RangeWork& work_;
   std::vector<char>& ready_;
   std::mutex mutex_;
   std::condition_variable changed_;  // items ready or consumed, or an item failed
   int next_ = 0;                     // the next item to take
   int consumed_ = 0;                 // items consumed so far, from item 0
-  int firstFailing_ = 1 << 30;       // no item from this one on is computed any more
-  std::exception_ptr error_;         // of the item firstFailing_, when it failed
+  int end_;                          // no item from this one on is computed or consumed: the
+                                     // range's end, the first failing item, or 0 once stopped
+  std::exception_ptr error_;         // of the item end_, when it failed
 };
 
-}  // namespace
+
+WorkerThreads::WorkerThreads(int count) : count_(count) {}
+
+// No job is in hand: run() waits for the threads before it returns or throws.
+WorkerThreads::~WorkerThreads() { stopAll(); }
+
+void WorkerThreads::start(Job& job) {
+  if (threads_.empty()) launch();
+  {
+    const std::lock_guard lock(mutex_);
+    job_ = &job;
+    busy_ = count_;
+    ++generation_;
+  }
+  wake_.notify_all();
+}
+
+void WorkerThreads::wait() noexcept {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return busy_ == 0; });
+}
+
+void WorkerThreads::launch() {
+  try {
+    threads_.reserve(static_cast<std::size_t>(count_));
+    for (int worker = 0; worker < count_; ++worker) threads_.emplace_back([this, worker] { loop(worker); });
+  } catch (...) {
+    stopAll();
+    throw;
+  }
+}
+
+void WorkerThreads::stopAll() noexcept {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  threads_.clear();  // joins
+  stopping_ = false;
+}
+
+void WorkerThreads::loop(int worker) {
+  uint64_t done = 0;  // the last generation this thread has joined
+  for (;;) {
+    Job* job = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      // Parked here between jobs, without using the processor.
+      wake_.wait(lock, [&] { return stopping_ || generation_ != done; });
+      if (stopping_) return;
+      done = generation_;
+      job = job_;
+    }
+    job->computeAll(worker);
+    const std::lock_guard lock(mutex_);
+    if (--busy_ == 0) done_.notify_all();
+  }
+}
 
 void WorkerThreads::run(const Range& range, RangeWork& work) {
   Range checked = range;
   checked.batch = std::max(checked.batch, 1);
   checked.window = std::max(checked.window, checked.batch);
-  RangeJob job(checked, work, ready_);
+  Job job(checked, work, ready_);
   if (count_ == 0) {
-    job.compute(true);
+    job.compute(0, true);
     job.consumeReady();
   } else {
     start(job);

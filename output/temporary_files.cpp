@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/ending_signals.h"
 
@@ -107,6 +109,10 @@ void removeListedFiles() {
 template <typename Entry, std::size_t places>
 int listIn(Entry (&list)[places], const char* path) {
   addEndingStep(removeListedFiles);
+  // A normal end (a return from main, std::exit) while a file is listed leaves it behind
+  // as surely as a signal would: its writer never finished.
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(removeListedFiles); });
   const std::size_t length = std::strlen(path);
   if (length >= PATH_MAX) return -1;
   for (std::size_t i = 0; i < places; ++i) {

@@ -7,7 +7,7 @@
 namespace apfel {
 
 // A fatal error of the program: "Overflow", "Illegal function call", "Division by zero".
-// Thrown where it arises; the entry hands the message to Services::reportFatal.
+// Thrown where it arises; the entry reports it through the services.
 class FatalError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -1,7 +1,7 @@
 // What every backend shares: the screen model behind the screen and text services, and
 // the register contract of the software interrupt with the pointer driver behind it. A
 // backend adds only what it does differently: where the screen is shown, where keys
-// and lines come from, what the pointer is, and how the program ends after an error.
+// and lines come from, what the pointer is, and whether somebody waits at it for a key.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,9 @@ class ScreenServices : public Services {
   void locate(int16_t row, int16_t column) override { screen.locate(row, column); }
   // The text, then a line end, both through showText.
   void printText(std::string_view text) override;
+  // Code page 437 text at the cursor, "\n" a line end. Here: on the screen model; a
+  // backend that also shows text somewhere else adds that.
+  void showText(std::string_view cp437) override { screen.writeText(cp437); }
   // Checks the number, loads the registers as the contract says, lets the pointer
   // driver answer interrupt kPointerInterrupt, and stores the result; other interrupts
   // return the registers as loaded.
@@ -44,9 +47,6 @@ class ScreenServices : public Services {
   [[noreturn]] void endProgram() override;
 
  protected:
-  // Code page 437 text at the cursor, "\n" a line end. Here: on the screen model; a
-  // backend that also shows text somewhere else adds that.
-  virtual void showText(std::string_view cp437) { screen.writeText(cp437); }
   // The pointer driver's reset: the device's number of buttons, 0 when there is none.
   virtual int16_t resetPointer() = 0;
   // The pointer driver's status: the position in screen pixels and the left button.

@@ -1,5 +1,6 @@
 // The one interface through which the program reaches the screen, the keyboard,
-// the pointing device and the process exit. The backends (desktop: terminal + window;
+// the pointing device and the process exit: the operations the program flow is made of,
+// its closing step included, which the flow composes from them. The backends (desktop: terminal + window;
 // scripted: what the tests drive) implement it on the shared screen model of
 // platform/screen_services.h.
 #pragma once
@@ -30,6 +31,8 @@ inline constexpr int16_t kPointerStatus = 3;
 // Thrown by Services::endProgram so that destructors run on the way out; the entry
 // catches it and returns exit code 0.
 struct ProgramExit {};
+// Thrown by Services::inputValues after "*Break*": the entry runs the closing step.
+struct ProgramBreak {};
 
 // One key as readKey hands it over: one character, or code 0 and a scan code for a key
 // without a character code; length 0 when no key was waiting. Held without allocation.
@@ -74,10 +77,12 @@ class Services {
   virtual void locate(int16_t row, int16_t column) = 0;
   // Writes code page 437 text from the cursor, then a line end.
   virtual void printText(std::string_view text) = 0;
+  // Writes code page 437 text from the cursor, "\n" a line end, and adds none.
+  virtual void showText(std::string_view cp437) = 0;
 
   // Prompt, "? ", one edited line parsed into the targets; faulty lines are answered
   // and asked again. Targets are written only once a whole line is accepted.
-  // Ctrl-C while editing: "*Break*", the closing step, then ProgramExit.
+  // Ctrl-C while editing: "*Break*", then ProgramBreak.
   virtual void inputValues(std::string_view prompt, std::span<const InputTarget> targets) = 0;
   // Returns at once: the next key from the keyboard buffer, or an empty KeyString.
   virtual KeyString readKey() = 0;
@@ -101,11 +106,20 @@ class Services {
   // a place keeps this default, which does nothing.
   virtual void showNotice(std::string_view line) { static_cast<void>(line); }
 
+  // Whether somebody waits at the screen for a key: not when keyboard input or screen
+  // output is redirected.
+  virtual bool attended() const = 0;
+  // The closing step's wait, once its message shows: a short pause, so that keys already
+  // on their way are not taken for the answer, then the keyboard buffer is emptied and
+  // one key awaited.
+  virtual void awaitKey() = 0;
+  // Told once a fatal error's report stands at the cursor, before the closing step: a
+  // backend whose screen nobody may see then shows the message elsewhere too. A backend
+  // without such a place keeps this default, which does nothing.
+  virtual void fatalShown(std::string_view message) { static_cast<void>(message); }
+
   // Restores the screen mode found at start if it differs, then throws ProgramExit.
   [[noreturn]] virtual void endProgram() = 0;
-  // Reports a fatal error at the cursor (line end, message, line end), runs the
-  // closing step and ends as endProgram does.
-  [[noreturn]] virtual void reportFatal(std::string_view message) = 0;
 };
 
 }  // namespace apfel

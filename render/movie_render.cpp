@@ -22,12 +22,13 @@ struct FrameSlot {
   std::vector<uint8_t> pixels;
 };
 
-// The movie as one range of row batches, frame after frame: item f * batches + b is batch
-// b of frame f. Every thread takes the next batch, so all of them work on the earliest
-// frames and the last frame is shared as every picture's rows are. Frame f lives in slot
-// f % slots; the window lets no thread take a batch of frame f + slots before frame f has
-// been handed over, and the sink's thread prepares that frame's picture as it gives the
-// slot up.
+// The movie as one range of rows, frame after frame: item f * rows + r is row r of frame f,
+// where a frame's rows are counted up to a whole number of batches (the rows past its last
+// one are empty items), so that no batch straddles two frames. Every thread takes the next
+// batch, so all of them work on the earliest frames and the last frame is shared as every
+// picture's rows are. Frame f lives in slot f % slots; the window lets no thread take a
+// batch of frame f + slots before frame f has been handed over, and the sink's thread
+// prepares that frame's picture as it gives the slot up.
 class MovieFrames final : public WorkerThreads::RangeWork {
  public:
   MovieFrames(const Recipe& recipe, std::span<const View> windows, Kernel kernel, int slots, int threads,
@@ -38,34 +39,33 @@ class MovieFrames final : public WorkerThreads::RangeWork {
     for (int frame = 0; frame < inFlight; ++frame) prepare(frame);
     const Picture& picture = slots_.front().picture;
     batch_ = batchRows(picture.columns(), threads, picture.rows);
-    batches_ = (picture.rows + batch_ - 1) / batch_;
+    rows_ = (picture.rows + batch_ - 1) / batch_ * batch_;
+    counts_.assign(static_cast<std::size_t>(threads),
+                   std::vector<int16_t>(static_cast<std::size_t>(batch_) * static_cast<std::size_t>(picture.columns())));
   }
 
   WorkerThreads::Range range() const {
-    return {frames() * batches_, 1, (static_cast<int>(slots_.size()) - 1) * batches_ + 1};
+    return {frames() * rows_, batch_, (static_cast<int>(slots_.size()) - 1) * rows_ + batch_};
   }
 
-  int compute(int item, int) override {
-    FrameSlot& slot = slotOf(item / batches_);
+  int compute(int first, int end, int worker) override {
+    const int frame = first / rows_;
+    FrameSlot& slot = slotOf(frame);
     const Picture& picture = slot.picture;
+    const int row = first - frame * rows_;
+    if (row >= picture.rows) return end - first;
+    std::vector<int16_t>& counts = counts_[static_cast<std::size_t>(worker)];
+    const int completed = computeRows(picture, kernel_, row, std::min(end - frame * rows_, picture.rows), counts);
     const auto width = static_cast<std::size_t>(picture.columns());
-    const int end = std::min((item % batches_ + 1) * batch_, picture.rows);
-    // Escape counts of the batch, kept by each thread from batch to batch.
-    thread_local std::vector<int16_t> counts;
-    counts.resize(static_cast<std::size_t>(batch_) * width);
-    for (int row = item % batches_ * batch_; row < end;) {
-      const int completed = computeRows(picture, kernel_, row, end, counts);
-      const std::size_t pixels = static_cast<std::size_t>(completed) * width;
-      colourPixels(std::span(counts).first(pixels), picture.depth,
-                   std::span(slot.pixels).subspan(static_cast<std::size_t>(row) * width, pixels));
-      row += completed;
-    }
-    return 1;
+    const std::size_t pixels = static_cast<std::size_t>(completed) * width;
+    colourPixels(std::span(counts).first(pixels), picture.depth,
+                 std::span(slot.pixels).subspan(static_cast<std::size_t>(row) * width, pixels));
+    return completed;
   }
 
   void consume(int item) override {
-    if (item % batches_ != batches_ - 1) return;
-    const int frame = item / batches_;
+    if (item % rows_ != rows_ - 1) return;
+    const int frame = item / rows_;
     const FrameSlot& slot = slotOf(frame);
     sink_.frame(frame, slot.picture.view, slot.pixels);
     if (framesDone_ != nullptr) framesDone_->fetch_add(1, std::memory_order_relaxed);
@@ -88,8 +88,9 @@ class MovieFrames final : public WorkerThreads::RangeWork {
   std::vector<FrameSlot> slots_;
   FrameSink& sink_;
   std::atomic<int>* const framesDone_;
-  int batch_ = 1;    // rows a batch, the last batch of a frame may have fewer
-  int batches_ = 1;  // a frame
+  int batch_ = 1;  // rows a thread takes at a time
+  int rows_ = 1;   // items a frame: its rows, up to a whole number of batches
+  std::vector<std::vector<int16_t>> counts_;  // a worker's escape counts of its batch
 };
 
 }  // namespace

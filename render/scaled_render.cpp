@@ -25,7 +25,7 @@ class ScaledRows final : public WorkerThreads::RangeWork {
         pixels_(counts_.size()) {}
 
   // Batches never straddle the end of the window: it holds a whole number of them.
-  int compute(int first, int end) override {
+  int compute(int first, int end, int) override {
     const std::size_t at = slot(first);
     const int completed = computeRows(picture_, kernel_, first, end, std::span(counts_).subspan(at));
     const std::size_t pixels = static_cast<std::size_t>(completed) * width_;

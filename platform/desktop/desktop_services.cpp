@@ -83,7 +83,7 @@ void DesktopServices::inputValues(std::string_view prompt, std::span<const Input
       endProgram();
     case DialogueIo::Status::Break:
       console_.write("*Break*");
-      closingStep();
+      throw ProgramBreak{};
   }
 }
 
@@ -139,34 +139,21 @@ PointerState DesktopServices::pointerStatus() {
   return {pointer.position.x, pointer.position.y, pointer.leftButton};
 }
 
-void DesktopServices::reportFatal(std::string_view message) {
-  showText("\n");
-  showText(message);
-  showText("\n");
-  if (graphicsShowing()) {
-    window_->refresh(screen);
-    // Unattended, the window closes at once without the closing step: the message
-    // also goes to standard error, once the window is gone.
-    if (!attended()) {
-      setTextMode();
-      terminal_.writeError(std::string(message) + "\n");
-    }
+void DesktopServices::fatalShown(std::string_view message) {
+  if (!graphicsShowing()) return;
+  window_->refresh(screen);
+  if (!attended()) {
+    setTextMode();
+    terminal_.writeError(std::string(message) + "\n");
   }
-  closingStep();
 }
 
-void DesktopServices::closingStep() {
-  // With input or output redirected nobody waits at the screen for the key.
-  if (!attended()) endProgram();
-  showText("\n");
-  showText("Hit any key to return to system");
+void DesktopServices::awaitKey() {
   if (graphicsShowing()) window_->refresh(screen);
   pause(kClosingPauseMs);
   keys_.clear();
   terminalKeys_.discard();
-  awaitKey();
-  showText("\n");
-  endProgram();
+  awaitOneKey();
 }
 
 void DesktopServices::pause(int milliseconds) {
@@ -181,7 +168,7 @@ void DesktopServices::pause(int milliseconds) {
   }
 }
 
-void DesktopServices::awaitKey() {
+void DesktopServices::awaitOneKey() {
   if (!graphicsShowing()) {
     while (terminalKeys_.next(-1).status == TerminalKeys::Status::Continued) {
     }

@@ -35,12 +35,18 @@ class DesktopServices final : public ScreenServices {
   // To the terminal output when it is one (below the dialogue, which has ended its
   // line), else to standard error.
   void showNotice(std::string_view line) override;
-  [[noreturn]] void reportFatal(std::string_view message) override;
-
- protected:
   // Text on the screen that shows, "\n" a line end; the window shows it at its next
   // refresh.
   void showText(std::string_view cp437) override;
+  // Input and output both a terminal.
+  bool attended() const override { return terminal_.inputIsTerminal() && terminal_.outputIsTerminal(); }
+  // A key of the window while it shows, else of the terminal.
+  void awaitKey() override;
+  // Unattended, the window closes at once: the message also goes to standard error, once
+  // the window is gone.
+  void fatalShown(std::string_view message) override;
+
+ protected:
   // The window's pointer is the device; without a window there is none.
   int16_t resetPointer() override;
   PointerState pointerStatus() override;
@@ -53,11 +59,8 @@ class DesktopServices final : public ScreenServices {
   [[noreturn]] void endOnWindowClosed();
   // The connection to the display broke (called from the window system's library).
   [[noreturn]] static void endOnDisplayLost(void* services);
-  // Whether somebody waits at the screen for the closing step's key.
-  bool attended() const { return terminal_.inputIsTerminal() && terminal_.outputIsTerminal(); }
-  [[noreturn]] void closingStep();
   void pause(int milliseconds);
-  void awaitKey();
+  void awaitOneKey();
 
   Terminal terminal_;
   Charset charset_;

@@ -77,7 +77,7 @@ void ScriptedServices::inputValues(std::string_view prompt, std::span<const Inpu
       return;
     case DialogueIo::Status::Break:
       write("*Break*");
-      closingStep();
+      throw ProgramBreak{};
     case DialogueIo::Status::EndOfInput:
       endProgram();
   }
@@ -111,23 +111,6 @@ void ScriptedServices::showNotice(std::string_view line) {
 void ScriptedServices::endProgram() {
   ended = true;
   ScreenServices::endProgram();
-}
-
-void ScriptedServices::reportFatal(std::string_view message) {
-  write("\n");
-  write(message);
-  write("\n");
-  closingStep();
-}
-
-void ScriptedServices::closingStep() {
-  if (interactive) {
-    write("\n");
-    write("Hit any key to return to system");
-    keyboard.clear();
-    write("\n");
-  }
-  ScriptedServices::endProgram();  // a direct call, so the compiler sees that it does not return
 }
 
 }  // namespace apfel

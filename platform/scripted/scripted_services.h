@@ -38,7 +38,7 @@ class ScriptedServices : public ScreenServices {
   // Everything written as text, in code page 437, with "\n" for each line end, and
   // markers "[graphics]", "[text]" for the mode switches.
   std::string transcript;
-  bool interactive = false;  // whether the closing step waits for a key
+  bool interactive = false;  // whether somebody waits at the screen for a key
 
   std::vector<std::string> windowTitles;  // every setWindowTitle text, in order
   // Every showNotice line while the graphics screen showed, each with the pointer polls
@@ -55,19 +55,18 @@ class ScriptedServices : public ScreenServices {
   KeyString readKey() override;
   void setWindowTitle(std::string_view text) override;
   void showNotice(std::string_view line) override;
+  void showText(std::string_view cp437) override;
+  bool attended() const override { return interactive; }
+  // Takes no key: the keyboard buffer is emptied.
+  void awaitKey() override { keyboard.clear(); }
   [[noreturn]] void endProgram() override;
-  [[noreturn]] void reportFatal(std::string_view message) override;
 
   // Writes text to the transcript and the screen at the cursor ("\n": line end).
   void write(std::string_view text) { showText(text); }
 
  protected:
-  void showText(std::string_view cp437) override;
   int16_t resetPointer() override;
   PointerState pointerStatus() override;
-
- private:
-  [[noreturn]] void closingStep();
 };
 
 }  // namespace apfel

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/program.h"
+#include "platform/forwarding_services.h"
 #include "platform/scripted/scripted_services.h"
 
 namespace apfel {
@@ -109,6 +111,65 @@ TEST(StartUpFlow, BreakAtAPromptEndsAfterTheTypedText) {
   EXPECT_EQ(run.state.depth, 7);
   EXPECT_EQ(run.state.z0, (Complex{0, 0}));
   EXPECT_EQ(run.exitCode, 0);
+}
+
+// Services that wrap the scripted backend and log the texts shown, the key waits and the
+// end, so that the closing step is seen from above the backend.
+class ClosingLog final : public ForwardingServices {
+ public:
+  ScriptedServices scripted;
+  std::vector<std::string> log;
+
+  ClosingLog() : ForwardingServices(scripted) {}
+  void showText(std::string_view cp437) override {
+    log.emplace_back(cp437);
+    ForwardingServices::showText(cp437);
+  }
+  void awaitKey() override {
+    log.emplace_back("<key>");
+    ForwardingServices::awaitKey();
+  }
+  void fatalShown(std::string_view message) override {
+    log.push_back("<fatal " + std::string(message) + ">");
+    ForwardingServices::fatalShown(message);
+  }
+  [[noreturn]] void endProgram() override {
+    log.emplace_back("<end>");
+    ForwardingServices::endProgram();
+  }
+};
+
+// The program flow runs the closing step through whatever services it is given: the
+// message, then the key, then the end; with nobody at the screen straight the end.
+TEST(StartUpFlow, TheClosingStepIsTheFlowsAndWaitsForTheKeyAfterItsMessage) {
+  const std::vector<std::string> closing = {"\n", "Hit any key to return to system", "<key>", "\n", "<end>"};
+  for (const bool attended : {true, false}) {
+    SCOPED_TRACE(attended ? "attended" : "unattended");
+    ClosingLog breaking;
+    breaking.scripted.answer("7");
+    breaking.scripted.keyLine({character('1'), {KeyKind::Break, 0}});
+    breaking.scripted.interactive = attended;
+    breaking.scripted.keyboard.push_back(KeyString::character('x'));  // on its way before the message
+    ProgramState state;
+    EXPECT_EQ(runApfel(breaking, state), 0);
+    EXPECT_EQ(breaking.log, attended ? closing : std::vector<std::string>{"<end>"});
+    EXPECT_EQ(breaking.scripted.keyboard.empty(), attended);
+    EXPECT_TRUE(breaking.scripted.ended);
+
+    ClosingLog failing;
+    failing.scripted.answer("7");
+    failing.scripted.answer("1E20,0");
+    failing.scripted.interactive = attended;
+    ProgramState overflowing;
+    EXPECT_EQ(runApfel(failing, overflowing), 0);
+    std::vector<std::string> expected = {"\n", "Overflow", "\n", "<fatal Overflow>"};
+    if (attended) {
+      expected.insert(expected.end(), closing.begin(), closing.end());
+    } else {
+      expected.emplace_back("<end>");
+    }
+    EXPECT_EQ(failing.log, expected);
+  }
 }
 
 TEST(StartUpFlow, EndOfInputAtAPromptEndsCleanly) {

@@ -73,6 +73,25 @@ TEST(EndingSignals, RemoveTheTemporaryFilesAndEndAsTheSignalWould) {
   }
 }
 
+// A normal end while files are being written removes them as a signal does.
+TEST(EndingSignals, ANormalExitRemovesTheTemporaryFilesToo) {
+  const testing::TempFolder folder("apfel-exit");
+  ASSERT_FALSE(folder.path().empty());
+  const std::filesystem::path png = folder.path() / "p.png";
+  std::ofstream(png) << "the picture before";
+  const int status = inChild([&] {
+    installEndingSignalHandlers();
+    auto* first = new AtomicFile(png);  // never destroyed: the process ends while it writes
+    std::fputs("half a picture", first->stream());
+    std::fflush(first->stream());
+    if (folder.names().size() != 2) _exit(98);  // the file was not there to be removed
+    std::exit(0);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"p.png"});
+  EXPECT_EQ(contents(png), "the picture before");
+}
+
 // A folder being filled goes with all its files, also one still being written; the
 // folder it was to become stays missing, one that exists keeps what it held.
 TEST(EndingSignals, RemoveATemporaryFolderWithItsFiles) {

@@ -62,7 +62,8 @@ TEST(RenderMovie, EveryFrameIsThePictureOfItsWindowForEveryThreadCount) {
   ASSERT_EQ(windows.size(), 16u);
   std::vector<std::vector<uint8_t>> alone;
   for (const View& window : windows) alone.push_back(pictureOf(recipe, window));
-  for (const int threads : {1, 3, 7}) {
+  // With 8 threads a batch is 7 rows, which leaves a frame's last batch short.
+  for (const int threads : {1, 3, 7, 8}) {
     SCOPED_TRACE(threads);
     RecordingSink sink;
     std::atomic<int> framesDone = 0;

@@ -1,5 +1,5 @@
 // The register contract that every backend shares through ScreenServices, on the
-// scripted backend and the tests' recording double.
+// scripted backend and through the tests' recording double, which wraps it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,12 +10,12 @@
 namespace apfel {
 namespace {
 
-std::unique_ptr<ScreenServices> scripted() {
+std::unique_ptr<Services> scripted() {
   auto services = std::make_unique<ScriptedServices>();
   services->pointer = {{123, 456, true}};
   return services;
 }
-std::unique_ptr<ScreenServices> recording() {
+std::unique_ptr<Services> recording() {
   auto services = std::make_unique<fake::RecordingServices>();
   services->pointer = {{123, 456, true}};
   return services;
@@ -23,7 +23,7 @@ std::unique_ptr<ScreenServices> recording() {
 
 struct Backend {
   const char* name;
-  std::unique_ptr<ScreenServices> (*make)();
+  std::unique_ptr<Services> (*make)();
   int16_t buttons;
   PointerState pointer;  // what the status call reports
 };
@@ -46,8 +46,8 @@ Registers everyRegisterSet() {
 }
 
 // The program sets only ax (the recording double checks that), and the result record
-// is written whole.
-TEST(ScreenServices, PointerDriverAnswersAlikeOnEveryBackend) {
+// is written whole, by the backend and through the double that wraps it.
+TEST(ScreenServices, PointerDriverAnswersAlikeOnTheScriptedBackendAndThroughItsRecordingDouble) {
   for (const Backend& backend : kBackends) {
     SCOPED_TRACE(backend.name);
     const auto services = backend.make();

@@ -1,16 +1,20 @@
-// The parked worker threads: every thread runs each task once, the same threads serve
-// every task, and wait() returns only once all of them are done; and the range they run:
-// every item computed once, consumed in order, no further ahead than the window, the first
-// failure thrown.
+// The parked worker threads: every thread joins each range under its own worker number,
+// the same threads serve every range, and run() returns only once all of them are done;
+// and the range they run: every item computed once, consumed in order, no further ahead
+// than the window, the first failure thrown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fractal/worker_threads.h"
@@ -18,35 +22,86 @@
 namespace apfel {
 namespace {
 
-class Recording final : public WorkerThreads::Task {
+// Every item's compute call blocks until each of the workers is inside one, so that every
+// thread has to join the run; it records which thread computed under which worker number,
+// and the calls still in progress, which must be none once run() has returned.
+class JoiningRange final : public WorkerThreads::RangeWork {
  public:
-  void run() noexcept override {
-    // Slow enough that a wait() returning early would see fewer runs.
+  explicit JoiningRange(int workers) : workers_(workers) {}
+
+  int compute(int, int, int worker) override {
+    ++inside_;
+    {
+      std::unique_lock lock(mutex_);
+      threads_.emplace_back(worker, std::this_thread::get_id());
+      joined_.insert(worker);
+      all_.notify_all();
+      // A thread missing from the run leaves the others waiting: that fails here.
+      if (!all_.wait_for(lock, std::chrono::seconds(60),
+                         [&] { return static_cast<int>(joined_.size()) == workers_; })) {
+        missing_ = true;
+      }
+    }
+    // Slow enough that a run returning before its threads are done would see a call inside.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const std::lock_guard lock(mutex_);
-    ids.push_back(std::this_thread::get_id());
+    --inside_;
+    return 1;
   }
-  std::vector<std::thread::id> ids;
+  void consume(int) override {}
+
+  int inside() const { return inside_.load(); }
+  bool missing() const { return missing_; }
+  // Worker number and thread of every compute call.
+  const std::vector<std::pair<int, std::thread::id>>& threads() const { return threads_; }
 
  private:
+  const int workers_;
   std::mutex mutex_;
+  std::condition_variable all_;
+  std::set<int> joined_;
+  std::vector<std::pair<int, std::thread::id>> threads_;
+  std::atomic<int> inside_{0};
+  bool missing_ = false;
 };
 
-TEST(WorkerThreads, TheSameThreadsRunEveryTaskOnce) {
+TEST(WorkerThreads, TheSameThreadsJoinEveryRangeEachUnderItsOwnNumber) {
   WorkerThreads workers(4);
   EXPECT_EQ(workers.count(), 4);
-  workers.wait();  // nothing started: returns at once
-  std::set<std::thread::id> first;
+  EXPECT_EQ(workers.workers(), 4);
+  std::map<int, std::thread::id> first;
   for (int round = 0; round < 3; ++round) {
-    Recording task;
-    workers.start(task);
-    workers.wait();
-    ASSERT_EQ(task.ids.size(), 4u) << "round " << round;
-    const std::set<std::thread::id> ids(task.ids.begin(), task.ids.end());
-    EXPECT_EQ(ids.size(), 4u);
-    EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
-    if (round == 0) first = ids;
-    EXPECT_EQ(ids, first) << "threads started again in round " << round;
+    SCOPED_TRACE("round " + std::to_string(round));
+    JoiningRange range(4);
+    workers.run({8, 1, 8}, range);
+    EXPECT_FALSE(range.missing());
+    EXPECT_EQ(range.inside(), 0) << "run returned while its threads were still computing";
+    std::map<int, std::thread::id> threadOf;
+    std::set<std::thread::id> ids;
+    for (const auto& [worker, id] : range.threads()) {
+      EXPECT_GE(worker, 0);
+      EXPECT_LT(worker, 4);
+      EXPECT_NE(id, std::this_thread::get_id()) << "the calling thread only consumes";
+      const auto [at, added] = threadOf.emplace(worker, id);
+      EXPECT_EQ(at->second, id) << "worker " << worker << " on two threads";
+      ids.insert(id);
+    }
+    EXPECT_EQ(threadOf.size(), 4u);
+    EXPECT_EQ(ids.size(), 4u) << "two workers on one thread";
+    if (round == 0) first = threadOf;
+    EXPECT_EQ(threadOf, first) << "threads started again";
+  }
+}
+
+// Without threads the calling thread is worker 0.
+TEST(WorkerThreads, WithoutThreadsTheCallingThreadIsTheOnlyWorker) {
+  WorkerThreads workers(0);
+  EXPECT_EQ(workers.workers(), 1);
+  JoiningRange range(1);
+  workers.run({5, 2, 4}, range);
+  ASSERT_EQ(range.threads().size(), 5u);
+  for (const auto& [worker, id] : range.threads()) {
+    EXPECT_EQ(worker, 0);
+    EXPECT_EQ(id, std::this_thread::get_id());
   }
 }
 
@@ -58,7 +113,7 @@ class CountingRange final : public WorkerThreads::RangeWork {
   CountingRange(int items, int window, int failingItem = -1, int endingItem = -1)
       : window_(window), failingItem_(failingItem), endingItem_(endingItem), computed_(items) {}
 
-  int compute(int first, int end) override {
+  int compute(int first, int end, int) override {
     if (first >= consumed_.load() + window_) ahead_ = true;
     // Like a kernel, it stops before the failing item and throws when that comes first.
     if (first == failingItem_) throw std::runtime_error("item " + std::to_string(first));
