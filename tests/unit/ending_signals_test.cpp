@@ -46,11 +46,13 @@ int inChild(Child child) {
   return status;
 }
 
-// Every signal whose default action ends the process, but SIGKILL and SIGXFSZ.
+// Every signal whose default action ends the process, but SIGKILL and SIGXFSZ. Of the
+// real-time ones, two from the start of their range: the emulator that runs these tests
+// for other processors keeps the last ones for itself.
 TEST(EndingSignals, RemoveTheTemporaryFilesAndEndAsTheSignalWould) {
   for (const int signal : {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,  SIGABRT,  SIGBUS,   SIGFPE,
                            SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,  SIGTERM,  SIGSTKFLT, SIGXCPU,
-                           SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+                           SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,   SIGRTMIN, SIGRTMIN + 5}) {
     SCOPED_TRACE(strsignal(signal));
     const testing::TempFolder folder("apfel-signal");
     ASSERT_FALSE(folder.path().empty());
