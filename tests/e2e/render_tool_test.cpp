@@ -1826,6 +1826,8 @@ TEST_F(RenderTool, StandardOutputThatCannotBeWrittenIsSaidWithStatus1) {
 // leaves nothing behind. The limit on the address space leaves no room for the sanitizers'
 // shadow memory: there, only the tool's start is tried.
 TEST_F(RenderTool, OutOfMemoryIsSaidInOneLine) {
+  // The emulator of another processor would run out of that memory itself.
+  if (*APFEL_EMULATOR != '\0') GTEST_SKIP() << "under an emulator, whose own memory the limit takes";
   wrapper = {"/bin/sh", "-c", "ulimit -v 700000; exec \"$0\" \"$@\""};
   if (run({"--version"}).status != 0) GTEST_SKIP() << "the tool does not start in 700 MB of address space";
   const std::vector<std::string> zoomed{"--depth", "20", "--z0", "0,0", "--zoom", "100,60,419,300", "--fps", "10",
@@ -1834,8 +1836,8 @@ TEST_F(RenderTool, OutOfMemoryIsSaidInOneLine) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"--threads", "4", "--scale", "8", "--movie", file("m.mp4").string()},
-       "not enough memory for a 5120 x 3840 movie frame"},
+      {{"--threads", "4", "--scale", "5", "--movie", file("m.mp4").string()},  // the largest .mp4
+       "not enough memory for a 3200 x 2400 movie frame"},
       {{"--threads", "4", "--scale", "8", "--movie", file("m.mkv").string()},
        "not enough memory for a 5120 x 3840 movie frame"},
       {{"--threads", "300", "--frames", file("f").string()},
