@@ -64,21 +64,25 @@ class WorkerThreads::Job {
 
   // On the calling thread while the workers compute: consumes each item as soon as it is
   // ready, until every item before the first failing one (all, without a failure) is
-  // consumed.
+  // consumed. The items found ready together are consumed in one go and given back to the
+  // workers' window at once, so that a range of many small items (rows) does not cost a
+  // wake-up of the workers for each.
   void consumeAsReady() {
     for (;;) {
-      int item = 0;
+      int first = 0;
+      int end = 0;
       {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return consumed_ >= end_ || ready_[slot(consumed_)] != 0; });
         if (consumed_ >= end_) return;
-        item = consumed_;
+        first = end = consumed_;
+        while (end < end_ && end < first + range_.window && ready_[slot(end)] != 0) ++end;
       }
-      work_.consume(item);
+      for (int item = first; item < end; ++item) work_.consume(item);
       {
         const std::lock_guard lock(mutex_);
-        ready_[slot(item)] = 0;
-        consumed_ = item + 1;
+        for (int item = first; item < end; ++item) ready_[slot(item)] = 0;
+        consumed_ = end;
       }
       changed_.notify_all();
     }
