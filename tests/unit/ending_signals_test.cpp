@@ -46,8 +46,12 @@ int inChild(Child child) {
   return status;
 }
 
-// Every signal whose default action ends the process, but SIGKILL and SIGXFSZ.
+// Every signal whose default action ends the process, but SIGKILL and SIGXFSZ. (A signal
+// the system cannot send at all, as an emulator may refuse the last real-time one, is
+// named in a skip once the others have been checked.)
 TEST(EndingSignals, RemoveTheTemporaryFilesAndEndAsTheSignalWould) {
+  constexpr int kNotSent = 97;
+  std::string notSent;
   for (const int signal : {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,  SIGABRT,  SIGBUS,   SIGFPE,
                            SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,  SIGTERM,  SIGSTKFLT, SIGXCPU,
                            SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
@@ -64,13 +68,18 @@ TEST(EndingSignals, RemoveTheTemporaryFilesAndEndAsTheSignalWould) {
       AtomicFile second(folder.path() / "p.raw");
       std::fputs("half a picture", first.stream());
       std::fflush(first.stream());
-      if (std::filesystem::exists(png) && folder.names().size() == 3) std::raise(signal);
+      if (std::filesystem::exists(png) && folder.names().size() == 3 && std::raise(signal) != 0) _exit(kNotSent);
       _exit(98);  // the files were not there to be removed
     });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNotSent) {
+      notSent += std::string(notSent.empty() ? "" : ", ") + strsignal(signal);
+      continue;
+    }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
     EXPECT_EQ(folder.names(), std::vector<std::string>{"p.png"});
     EXPECT_EQ(contents(png), "the picture before");
   }
+  if (!notSent.empty()) GTEST_SKIP() << "the system sends no " << notSent << " (every other signal checked)";
 }
 
 // A folder being filled goes with all its files, also one still being written; the
