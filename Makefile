@@ -1,6 +1,6 @@
 # `make run` builds and starts the viewer; `make test` builds everything with sanitizers and runs every test.
 # `make install PREFIX=... DESTDIR=...` installs the Release build; `make deb` packs it as a Debian package.
-# `make cross ARCH=arm64` (or s390x, ppc64el) builds the programs for that processor into build/cross-ARCH/,
+# `make cross ARCH=arm64` (or armhf, i386, s390x, ppc64el) builds the programs for that processor into build/cross-ARCH/,
 # where `run PROGRAM ARGS...` runs one under qemu-user; `make test-cross ARCH=...` runs the tests there
 # that need no display; `make deb ARCH=arm64` packs that build as a package for the processor.
 # `make test-release RELEASE=trixie` (or bookworm) runs the README's two commands in a fresh minimal root
@@ -59,7 +59,7 @@ bench: release
 	$(RELEASE_DIR)/apfel-bench
 
 cross-configure: setup
-	@test -n "$(ARCH)" || { echo "make $(MAKECMDGOALS) ARCH=arm64 (or s390x, ppc64el)" >&2; exit 2; }
+	@test -n "$(ARCH)" || { echo "make $(MAKECMDGOALS) ARCH=arm64 (or armhf, i386, s390x, ppc64el)" >&2; exit 2; }
 	./scripts/setup.sh $(CROSS_SETUP) $(CROSS_DIR)/sysroot
 	cmake -S . -B $(CROSS_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/cross-toolchain.cmake) \
 	  -DAPFEL_CROSS_ARCH=$(ARCH) -DAPFEL_SYSROOT=$(abspath $(CROSS_DIR)/sysroot) \

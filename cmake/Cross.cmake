@@ -7,6 +7,8 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 set(qemu_aarch64 aarch64)
+set(qemu_arm arm)
+set(qemu_i686 i386)
 set(qemu_s390x s390x)
 set(qemu_ppc64le ppc64le)
 set(APFEL_QEMU qemu-${qemu_${CMAKE_SYSTEM_PROCESSOR}})

@@ -66,7 +66,7 @@ if(CMAKE_CROSSCOMPILING)
   # packages of that architecture (scripts/setup.sh --cross ARCH --package installs them).
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${APFEL_CROSS_ARCH})
   file(WRITE ${PROJECT_BINARY_DIR}/packaging/cross-cpack.cmake
-       "set(ENV{DEB_HOST_ARCH} ${APFEL_CROSS_ARCH})\nset(ENV{DEB_HOST_MULTIARCH} ${APFEL_CROSS_TRIPLET})\n")
+       "set(ENV{DEB_HOST_ARCH} ${APFEL_CROSS_ARCH})\nset(ENV{DEB_HOST_MULTIARCH} ${APFEL_CROSS_MULTIARCH})\n")
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cross-cpack.cmake)
 endif()
 include(CPack)

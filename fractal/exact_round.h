@@ -9,8 +9,16 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+
+// Every helper below takes each binary64 operation to round once, to 53 bits, and each
+// binary32 one to 24: a build that keeps intermediate results in a wider format (the x87
+// unit of 32-bit x86 by default) rounds twice and gives other pictures, so it is refused.
+#if FLT_EVAL_METHOD != 0 || (defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0)
+#error "apfel: floating-point operations are evaluated in a wider format (FLT_EVAL_METHOD is not 0), which rounds twice; on 32-bit x86 compile with -msse2 -mfpmath=sse"
+#endif
 
 namespace apfel {
 

@@ -3,7 +3,7 @@
 # Debian 12 and Debian 13 are supported; on any other system it installs nothing and ends with status 2.
 #   scripts/setup.sh                        what the viewer, the tests and the package need here
 #   scripts/setup.sh --cross ARCH [ROOT]    also what a build for another processor needs (ARCH: arm64,
-#                                           s390x, ppc64el): its cross compiler and qemu-user, and in ROOT
+#                                           armhf, i386, s390x, ppc64el): its cross compiler and qemu-user, and in ROOT
 #                                           (default build/cross-ARCH/sysroot) the target's libraries
 #   scripts/setup.sh --cross ARCH --package [ROOT]
 #                                           and what packing it needs: the libraries the programs link,
@@ -46,11 +46,15 @@ if [[ "${1:-}" == --cross ]]; then
     shift
   fi
   sysroot=$(realpath -m "${1:-"$(dirname "$0")/../build/cross-$cross_arch/sysroot"}")
+  # The cross compiler is named after the GNU triplet of the processor it builds for
+  # (i686-linux-gnu for i386), which is not always the name of Debian's library folder.
   case "$cross_arch" in
     arm64) triplet=aarch64-linux-gnu ;;
+    armhf) triplet=arm-linux-gnueabihf ;;
+    i386) triplet=i686-linux-gnu ;;
     s390x) triplet=s390x-linux-gnu ;;
     ppc64el) triplet=powerpc64le-linux-gnu ;;
-    *) echo "setup.sh: no cross build for '$cross_arch' (arm64, s390x, ppc64el)" >&2; exit 2 ;;
+    *) echo "setup.sh: no cross build for '$cross_arch' (arm64, armhf, i386, s390x, ppc64el)" >&2; exit 2 ;;
   esac
   packages+=("g++-$triplet" qemu-user)
 fi
