@@ -1,6 +1,5 @@
 // The entry: the command line, then the program on the terminal it was started from and
 // a window.
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -28,13 +27,12 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 int main(int argc, char** argv) {
   // First of all, as long as every disposition is the one the program was started with:
-  // a signal that ends the viewer removes the temporary file of a picture being saved.
+  // a signal that ends the viewer removes the temporary file of a picture being saved, and
+  // a file size limit makes a write fail (a picture not saved) instead of ending it.
   apfel::installEndingSignalHandlers();
   // Read before the terminal is taken over, so that a bad argument leaves it untouched.
   apfel::ViewerOptions options;
   if (const auto status = apfel::parseViewerCommandLine(argc, argv, options, std::cout, std::cerr)) return *status;
-  // A file size limit makes a write fail (a picture not saved) instead of ending the viewer.
-  std::signal(SIGXFSZ, SIG_IGN);
   // The program-wide state: one instance, zero at start.
   static apfel::ProgramState state;
   std::vector<std::string> notSaved;
