@@ -30,12 +30,8 @@ class RecordedRun : public ScriptedServices {
   void plotPixel(int16_t x, int16_t y, int16_t colour) override {
     checkThread();
     if (plottedPixels == escAt) keyboard.push_back(KeyString::character(kEsc));
-    if (plottedPixels == closeAt) {
-      // What the desktop backend does when it finds the window closed.
-      setTextMode();
-      setTextSize(80, 25);
-      endProgram();
-    }
+    // What a backend does at the pixel where it finds the window closed.
+    if (plottedPixels == closeAt) throw ScreenClosed{};
     plotted_ = true;
     ScriptedServices::plotPixel(x, y, colour);
   }
@@ -109,6 +105,10 @@ TEST(ThreadedFlow, EveryPictureAndEveryEndAsOnTheProgramThread) {
     ASSERT_TRUE(alone->ended);
     ASSERT_EQ(alone->pictures.size(), script.pictures);
     ASSERT_EQ(alone->plottedPixels, script.plotted);
+    // Every end, the window closed included, leaves the 80 x 25 text screen.
+    ASSERT_EQ(alone->screen.mode(), Screen::Mode::Text);
+    ASSERT_EQ(alone->screen.columns(), 80);
+    ASSERT_EQ(alone->screen.rows(), 25);
     for (int threadCount : {1, 4, 15}) {
       SCOPED_TRACE("threads " + std::to_string(threadCount));
       PictureThreads threads(threadCount);
@@ -122,6 +122,7 @@ TEST(ThreadedFlow, EveryPictureAndEveryEndAsOnTheProgramThread) {
       EXPECT_EQ(threaded->plottedPixels, alone->plottedPixels);
       EXPECT_EQ(threaded->windowTitles, alone->windowTitles);
       EXPECT_EQ(threaded->pollCount, alone->pollCount);
+      EXPECT_EQ(threaded->screen.rows(), alone->screen.rows());
       EXPECT_TRUE(threaded->ended);
       EXPECT_EQ(threaded->foreignCalls, 0);
     }

@@ -186,5 +186,49 @@ TEST(ZoomFlow, PointerOffTheScreenEndsWithIllegalFunctionCall) {
   EXPECT_TRUE(services.ended);
 }
 
+// The window closed by the user, or lost with its display, is found at the next call that
+// waits or polls: during the render, in the middle of a drag, or while the closing step
+// waits for its key. Each time the flow shuts down to the 80 x 25 text screen, and the
+// window keeps the values it had.
+TEST(ZoomFlow, AClosedWindowEndsThroughTheShutdownWhereverItIsFound) {
+  const struct {
+    const char* name;
+    int closeAtPoll;
+    std::vector<PointerState> pointer;
+    long plotted;
+    const char* transcriptEnd;
+  } cases[] = {
+      {"during the first picture, at the end of its first row", 0, {{100, 60, false}}, 639, "0,0\n[graphics][text]"},
+      {"in the middle of a drag", 3, {{100, 60, true}, {200, 150, true}}, 640 * 480,
+       "[graphics]1. Ecke:\n2. Ecke:\n[text]"},
+      {"while the closing step waits after a fatal error", 1, {{640, 10, false}}, 640 * 480,
+       "1. Ecke:\n\nIllegal function call\n\nHit any key to return to system[text]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServices services;
+    ProgramState state;
+    services.answer("30");
+    services.answer("0,0");
+    services.interactive = true;
+    services.pointer = {c.pointer.begin(), c.pointer.end()};
+    services.closeAtPoll = c.closeAtPoll;
+    const int exitCode = runApfel(services, state);
+    EXPECT_EQ(services.plottedPixels, c.plotted);
+    EXPECT_TRUE(services.transcript.ends_with(c.transcriptEnd)) << services.transcript;
+    EXPECT_EQ(services.pollCount, c.closeAtPoll);
+    EXPECT_EQ(state.view.xMin, kFirstView.xMin);
+    EXPECT_EQ(state.view.xMax, kFirstView.xMax);
+    EXPECT_EQ(state.view.yMax, kFirstView.yMax);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(services.ended);
+    EXPECT_EQ(services.screen.mode(), Screen::Mode::Text);
+    EXPECT_EQ(services.screen.columns(), 80);
+    EXPECT_EQ(services.screen.rows(), 25);
+    EXPECT_EQ(services.screen.cursorRow(), 1);
+    EXPECT_EQ(services.screen.cursorColumn(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace apfel

@@ -242,7 +242,7 @@ class EndingServices : public ScriptedServices {
   long endAt = -1;  // the plotPixel call that ends the program
 
   void plotPixel(int16_t x, int16_t y, int16_t colour) override {
-    if (plottedPixels == endAt) endProgram();
+    if (plottedPixels == endAt) throw ScreenClosed{};
     ScriptedServices::plotPixel(x, y, colour);
   }
 };
@@ -264,7 +264,7 @@ TEST(PictureThreads, AnEndWhilePlottingStopsTheThreads) {
       services->plottedPixels = 0;
       services->endAt = endAt;
       View ended = view;
-      EXPECT_THROW(threads.render(*services, ended, {}, 200, bestKernel()), ProgramExit);
+      EXPECT_THROW(threads.render(*services, ended, {}, 200, bestKernel()), ScreenClosed);
       EXPECT_EQ(services->plottedPixels, endAt);
       const auto shown = static_cast<std::size_t>(endAt);
       EXPECT_TRUE(std::equal(services->screen.pixels().begin(), services->screen.pixels().begin() + shown,
