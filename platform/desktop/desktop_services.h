@@ -7,10 +7,11 @@
 
 #include "platform/desktop/charset.h"
 #include "platform/desktop/console.h"
-#include "platform/desktop/key_codes.h"
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/terminal_dialogue.h"
 #include "platform/desktop/window.h"
+#include "platform/key_codes.h"
+#include "platform/key_ring.h"
 #include "platform/screen_services.h"
 
 namespace apfel {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/desktop/window_keys.h"
 #include "platform/palette.h"
 #include "platform/services.h"
 

@@ -9,9 +9,10 @@
 #include <string_view>
 
 #include "platform/desktop/charset.h"
-#include "platform/desktop/key_codes.h"
 #include "platform/desktop/window_geometry.h"
+#include "platform/key_ring.h"
 #include "platform/screen.h"
+#include "platform/screen_point.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
