@@ -37,7 +37,7 @@ DesktopServices::~DesktopServices() = default;
 void DesktopServices::setGraphicsMode() {
   if (!window_) {
     // A driver that draws nowhere cannot show the screen to anybody: no display.
-    if (!Window::displayReachable()) throw FatalError("Illegal function call");
+    if (!Window::displayReachable()) illegalFunctionCall();
     window_ = std::make_unique<Window>(charset_);
   }
   ScreenServices::setGraphicsMode();

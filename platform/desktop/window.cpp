@@ -8,14 +8,13 @@
 #include <cstdlib>
 
 #include "platform/desktop/window_keys.h"
+#include "platform/fatal_error.h"
 #include "platform/palette.h"
 #include "platform/services.h"
 
 namespace apfel {
 
 namespace {
-
-[[noreturn]] void noDisplay() { throw FatalError("Illegal function call"); }
 
 // The window may be made smaller than the screen (it is then scaled down) and no larger
 // than this many times its size, which bounds the memory the presenting takes.
@@ -47,7 +46,7 @@ bool openVideo() {
 Window::Window(Charset& charset) : charset_(charset) {
   // Screen pixels are scaled as blocks, never smoothed.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (!openVideo()) noDisplay();
+  if (!openVideo()) illegalFunctionCall();
 
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -73,7 +72,7 @@ Window::Window(Charset& charset) : charset_(charset) {
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
-    noDisplay();
+    illegalFunctionCall();
   }
   const SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
   for (std::size_t i = 0; i < colours_.size(); ++i) {
