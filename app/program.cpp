@@ -25,7 +25,7 @@ void startUp(Services& services, ProgramState& state) {
   state.view = firstView(state.t);
 
   services.setGraphicsMode();
-  state.inRegs.ax = 0;
+  state.inRegs.ax = kPointerReset;
   int16_t interrupt = kPointerInterrupt;
   services.callInterrupt(interrupt, state.inRegs, state.outRegs);
   if (state.outRegs.ax != -1) {
@@ -34,6 +34,14 @@ void startUp(Services& services, ProgramState& state) {
     services.endProgram();
   }
   state.running = -1;
+}
+
+// The end after Esc, and when the window is closed: the text screen of 80 x 25.
+[[noreturn]] void shutDown(Services& services) {
+  services.setTextMode();
+  services.setTextSize(kTextColumns, kTextRows);
+  services.endProgram();
+  throw ProgramExit{};  // the services end the program; a compiler need not see it through a virtual call
 }
 
 // After "*Break*" or a fatal error's report: unless nobody waits at the screen, the user
@@ -76,20 +84,27 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureT
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
                              state.inRegs, state.outRegs});
   }
-  services.setTextMode();
-  services.setTextSize(kTextColumns, kTextRows);
-  services.endProgram();
+  shutDown(services);
 }
 
 int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
              PictureObserver* observer) {
   try {
     try {
-      runProgram(services, state, kernel, threads, observer);
-    } catch (const ProgramBreak&) {
-      closingStep(services);
-    } catch (const FatalError& error) {
-      reportFatal(services, error.what());
+      try {
+        runProgram(services, state, kernel, threads, observer);
+      } catch (const ProgramBreak&) {
+        // Right after the typed text, with no line end before it.
+        services.showText("*Break*");
+        closingStep(services);
+      } catch (const FatalError& error) {
+        reportFatal(services, error.what());
+      } catch (const InputEnded&) {
+        services.endProgram();
+      }
+    } catch (const ScreenClosed&) {
+      // While the program ran or while its closing step waited for a key.
+      shutDown(services);
     }
   } catch (const ProgramExit&) {
   }

@@ -37,17 +37,20 @@ class PictureObserver {
 };
 
 // Runs the whole program on the services; returns only by exception (ProgramExit,
-// ProgramBreak or FatalError). The kernel computes the picture rows: on the threads, if given, or else on
+// ProgramBreak, InputEnded, ScreenClosed or FatalError). The kernel computes the picture rows: on the threads, if given, or else on
 // the program thread one row at a time, as renderPicture does. Either way every service
 // call is made on the program thread and the screen is the same. The observer, if given,
 // is told of each complete picture.
 void runProgram(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
                 PictureThreads* threads = nullptr, PictureObserver* observer = nullptr);
 
-// The entry's frame around runProgram: after "*Break*" or a fatal error's report (line
-// end, message, line end at the cursor) it runs the closing step (a line end, "Hit any
-// key to return to system", the wait for a key, a line end, unless nobody waits at the
-// screen), ends the program through the services and returns the exit code, always 0.
+// The entry's frame around runProgram, where every end the services hand over is made:
+// after Ctrl-C at a prompt ("*Break*" after the typed text) or a fatal error's report
+// (line end, message, line end at the cursor) it runs the closing step (a line end, "Hit
+// any key to return to system", the wait for a key, a line end, unless nobody waits at
+// the screen); the end of input ends the program at once; a closed window, at any time,
+// the shutdown to the 80 x 25 text screen. It ends the program through the services and
+// returns the exit code, always 0.
 int runApfel(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
              PictureThreads* threads = nullptr, PictureObserver* observer = nullptr);
 

@@ -13,4 +13,8 @@ class FatalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The fatal error of a service asked for what it cannot do: a graphics screen where no
+// display can show one, a block or a text cell off the screen.
+[[noreturn]] inline void illegalFunctionCall() { throw FatalError("Illegal function call"); }
+
 }  // namespace apfel

@@ -8,19 +8,21 @@
 
 namespace apfel {
 
-DialogueIo::Status runInputDialogue(std::string_view prompt, std::span<const InputTarget> targets,
-                                    DialogueIo& io) {
+void runInputDialogue(std::string_view prompt, std::span<const InputTarget> targets, DialogueIo& io) {
   std::string line;
   for (;;) {
     io.write(prompt);
     io.write("? ");
     line.clear();
-    const DialogueIo::Status status = io.readLine(line);
-    if (status != DialogueIo::Status::Line) return status;
+    switch (io.readLine(line)) {
+      case DialogueIo::Status::Line: break;
+      case DialogueIo::Status::Break: throw ProgramBreak{};
+      case DialogueIo::Status::EndOfInput: throw InputEnded{};
+    }
     io.write("\n");
     switch (parseValues(line, targets)) {
       case ParseResult::Accepted:
-        return DialogueIo::Status::Line;
+        return;
       case ParseResult::Overflow:
         io.write("\nOverflow");
         break;

@@ -22,9 +22,10 @@ class DialogueIo {
 };
 
 // Prompt, "? ", a line, a line end, parse; a refused line is answered ("Redo from
-// start", after "Overflow" for a value out of range) and asked again. Returns Line once
-// a line is accepted and the targets are written, or Break / EndOfInput as read.
-DialogueIo::Status runInputDialogue(std::string_view prompt, std::span<const InputTarget> targets,
-                                    DialogueIo& io);
+// start", after "Overflow" for a value out of range) and asked again. Returns once a
+// line is accepted and the targets are written. A Break read throws ProgramBreak, the
+// typed text standing as it is; the end of input throws InputEnded. This is the whole
+// of inputValues on a backend's line source.
+void runInputDialogue(std::string_view prompt, std::span<const InputTarget> targets, DialogueIo& io);
 
 }  // namespace apfel

@@ -10,8 +10,6 @@ namespace apfel {
 
 namespace {
 
-[[noreturn]] void illegalFunctionCall() { throw FatalError("Illegal function call"); }
-
 constexpr std::size_t kRowBytes = kScreenWidth;
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the pointing device and the process exit: the operations the program flow is made of,
 // its closing step included, which the flow composes from them. The backends (desktop: terminal + window;
 // scripted: what the tests drive) implement it on the shared screen model of
-// platform/screen_services.h.
+// platform/screen_services.h. The calls that wait or poll (setGraphicsMode, plotPixel,
+// readKey, callInterrupt, awaitKey) are where a backend raises an end it learnt of
+// elsewhere, such as a window closed.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +30,21 @@ inline constexpr int16_t kPointerInterrupt = 0x33;
 inline constexpr int16_t kPointerReset = 0;
 inline constexpr int16_t kPointerStatus = 3;
 
-// Thrown by Services::endProgram so that destructors run on the way out; the entry
-// catches it and returns exit code 0.
+// The ways a backend hands the end of the program to the flow. Each is thrown, so that
+// destructors run on the way out; the program flow catches them and ends the program
+// as each says, and the entry returns exit code 0. A backend never ends the process.
+//
+// Thrown by Services::endProgram: the end itself.
 struct ProgramExit {};
-// Thrown by Services::inputValues after "*Break*": the entry runs the closing step.
+// Thrown by Services::inputValues on Ctrl-C while a line is edited, the typed text left
+// standing: the flow writes "*Break*" after it and runs the closing step.
 struct ProgramBreak {};
+// Thrown by Services::inputValues when the input ends before a line is accepted: the
+// flow ends the program at once.
+struct InputEnded {};
+// Thrown by a call that waits or polls once the graphics screen's window has been
+// closed by the user or lost its display: the flow shuts down as after Esc.
+struct ScreenClosed {};
 
 // One key as readKey hands it over: one character, or code 0 and a scan code for a key
 // without a character code; length 0 when no key was waiting. Held without allocation.
@@ -82,7 +94,7 @@ class Services {
 
   // Prompt, "? ", one edited line parsed into the targets; faulty lines are answered
   // and asked again. Targets are written only once a whole line is accepted.
-  // Ctrl-C while editing: "*Break*", then ProgramBreak.
+  // Ctrl-C while editing: ProgramBreak; the input ended: InputEnded.
   virtual void inputValues(std::string_view prompt, std::span<const InputTarget> targets) = 0;
   // Returns at once: the next key from the keyboard buffer, or an empty KeyString.
   virtual KeyString readKey() = 0;

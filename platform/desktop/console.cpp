@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/desktop/line_view.h"
 #include "platform/key_decoder.h"
+#include "platform/line_view.h"
 
 namespace apfel {
 

@@ -1,7 +1,6 @@
 #include "platform/desktop/desktop_services.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -38,9 +37,8 @@ DesktopServices::~DesktopServices() = default;
 void DesktopServices::setGraphicsMode() {
   if (!window_) {
     // A driver that draws nowhere cannot show the screen to anybody: no display.
-    if (!Window::displayReachable()) throw FatalError("Illegal function call");
+    if (!Window::displayReachable()) illegalFunctionCall();
     window_ = std::make_unique<Window>(charset_);
-    window_->onDisplayLost(endOnDisplayLost, this);
   }
   ScreenServices::setGraphicsMode();
   window_->refresh(screen, true);
@@ -75,15 +73,12 @@ void DesktopServices::inputValues(std::string_view prompt, std::span<const Input
   DialogueIo& io = !terminal_.inputIsTerminal()                             ? static_cast<DialogueIo&>(readLines_)
                    : terminal_.outputIsTerminal() && !terminal_.movesCursor() ? static_cast<DialogueIo&>(plainLines_)
                                                                                : editedLines_;
-  switch (runInputDialogue(prompt, targets, io)) {
-    case DialogueIo::Status::Line:
-      return;
-    case DialogueIo::Status::EndOfInput:
-      if (console_.column() != 0) console_.write("\n");
-      endProgram();
-    case DialogueIo::Status::Break:
-      console_.write("*Break*");
-      throw ProgramBreak{};
+  try {
+    runInputDialogue(prompt, targets, io);
+  } catch (const InputEnded&) {
+    // What follows on the terminal starts on a row of its own.
+    if (console_.column() != 0) console_.write("\n");
+    throw;
   }
 }
 
@@ -175,30 +170,14 @@ void DesktopServices::awaitOneKey() {
     return;
   }
   while (keys_.size() == 0) {
-    pumpWindow(100);  // a closed window ends the program from here
+    pumpWindow(100);  // a closed window ends the wait from here
     window_->refresh(screen);
   }
   keys_.pop();
 }
 
 void DesktopServices::pumpWindow(int waitMs) {
-  if (!window_->pumpEvents(keys_, waitMs)) endOnWindowClosed();
-}
-
-void DesktopServices::endOnDisplayLost(void* services) {
-  // As after a close request, but the window is not touched again: its connection is
-  // gone. The process ends here, from within the library that found the break.
-  auto& self = *static_cast<DesktopServices*>(services);
-  self.screen.setTextMode();
-  self.console_.clear();
-  self.terminal_.restore();
-  std::exit(0);
-}
-
-void DesktopServices::endOnWindowClosed() {
-  setTextMode();
-  setTextSize(kTextColumns, kTextRows);
-  endProgram();
+  if (!window_->pumpEvents(keys_, waitMs)) throw ScreenClosed{};
 }
 
 }  // namespace apfel

@@ -7,17 +7,18 @@
 
 #include "platform/desktop/charset.h"
 #include "platform/desktop/console.h"
-#include "platform/desktop/key_codes.h"
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/terminal_dialogue.h"
 #include "platform/desktop/window.h"
+#include "platform/key_codes.h"
+#include "platform/key_ring.h"
 #include "platform/screen_services.h"
 
 namespace apfel {
 
 // The start-up dialogue always runs on the terminal. Window keys wait in the keyboard
-// buffer for readKey; Ctrl-C there is just code 3. Closing the window ends the program
-// at once, as the normal shutdown does.
+// buffer for readKey; Ctrl-C there is just code 3. A window closed, or one whose display
+// went away, is found at the next call that waits or polls, which throws ScreenClosed.
 class DesktopServices final : public ScreenServices {
  public:
   // Takes over the terminal (raw input while the program runs); the destructor gives it
@@ -54,11 +55,8 @@ class DesktopServices final : public ScreenServices {
  private:
   bool graphicsShowing() const { return window_ != nullptr; }
   // Moves the window's events into the keyboard buffer (waiting up to `waitMs` for the
-  // first); a closed window ends the program.
+  // first); a window closed or lost throws ScreenClosed.
   void pumpWindow(int waitMs = 0);
-  [[noreturn]] void endOnWindowClosed();
-  // The connection to the display broke (called from the window system's library).
-  [[noreturn]] static void endOnDisplayLost(void* services);
   void pause(int milliseconds);
   void awaitOneKey();
 

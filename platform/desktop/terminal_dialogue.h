@@ -6,10 +6,10 @@
 
 #include "platform/desktop/charset.h"
 #include "platform/desktop/console.h"
-#include "platform/desktop/line_view.h"
 #include "platform/desktop/terminal.h"
 #include "platform/input_dialogue.h"
 #include "platform/line_editor.h"
+#include "platform/line_view.h"
 
 namespace apfel {
 

@@ -7,14 +7,14 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/desktop/window_keys.h"
+#include "platform/fatal_error.h"
 #include "platform/palette.h"
 #include "platform/services.h"
 
 namespace apfel {
 
 namespace {
-
-[[noreturn]] void noDisplay() { throw FatalError("Illegal function call"); }
 
 // The window may be made smaller than the screen (it is then scaled down) and no larger
 // than this many times its size, which bounds the memory the presenting takes.
@@ -46,7 +46,7 @@ bool openVideo() {
 Window::Window(Charset& charset) : charset_(charset) {
   // Screen pixels are scaled as blocks, never smoothed.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (!openVideo()) noDisplay();
+  if (!openVideo()) illegalFunctionCall();
 
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -72,7 +72,7 @@ Window::Window(Charset& charset) : charset_(charset) {
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
-    noDisplay();
+    illegalFunctionCall();
   }
   const SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
   for (std::size_t i = 0; i < colours_.size(); ++i) {
@@ -81,12 +81,18 @@ Window::Window(Charset& charset) : charset_(charset) {
   }
   SDL_FreeFormat(const_cast<SDL_PixelFormat*>(format));
   SDL_ShowWindow(window_);
+  watchDisplay();
 }
 
 // The video library stays loaded until the process ends: shutting it down unloads the
 // window-system libraries it opened, and what they still hold would then count as lost
 // memory for the leak checker of the test build.
 Window::~Window() {
+  if (display_ != nullptr) {
+    // A break found later, with no window left to tell, is let pass as well.
+    XSetIOErrorExitHandler(display_, [](Display*, void*) {}, nullptr);
+  }
+  if (lost_) return;
   SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -116,6 +122,7 @@ void Window::fitScale() {
 }
 
 bool Window::refresh(Screen& screen, bool force) {
+  if (lost_) return false;
   const Screen::DirtyRows dirty = screen.takeDirtyRows();
   const bool changed = dirty.first <= dirty.last;
   if (changed) upload(screen, dirty.first, dirty.last);
@@ -143,10 +150,11 @@ void Window::upload(const Screen& screen, int first, int last) {
 }
 
 bool Window::pumpEvents(KeyRing& keys, int waitMs) {
+  if (lost_) return false;
   SDL_Event event;
   if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs) == 1) handle(event, keys);
-  while (SDL_PollEvent(&event) == 1) handle(event, keys);
-  return !closed_;
+  while (!lost_ && SDL_PollEvent(&event) == 1) handle(event, keys);
+  return !closed_ && !lost_;
 }
 
 void Window::handle(const SDL_Event& event, KeyRing& keys) {
@@ -195,27 +203,25 @@ Window::Pointer Window::pointer() const {
   return {clampToScreen(logicalX, logicalY), (buttons & SDL_BUTTON_LMASK) != 0};
 }
 
-void Window::hideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
+void Window::hideSystemPointer() {
+  if (!lost_) SDL_ShowCursor(SDL_DISABLE);
+}
 
-void Window::onDisplayLost(DisplayLost end, void* context) {
-  displayLost_ = end;
-  displayLostContext_ = context;
+void Window::watchDisplay() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  display_ = info.info.x11.display;
   // The library's own report of a broken connection would print on the terminal and end
-  // the process with status 1; the program ends through `end` instead.
+  // the process with status 1. These handlers return instead: the library then fails
+  // the call that found the break and every later one, and the window, told so from
+  // within it, lets the program end at its next poll through its own flow.
   XSetIOErrorHandler([](Display*) { return 0; });
-  XSetIOErrorExitHandler(
-      info.info.x11.display,
-      [](Display*, void* self) {
-        const auto* window = static_cast<const Window*>(self);
-        window->displayLost_(window->displayLostContext_);
-      },
-      this);
+  XSetIOErrorExitHandler(display_, [](Display*, void* self) { static_cast<Window*>(self)->lost_ = true; }, this);
 }
 
 void Window::setTitle(std::string_view text) {
+  if (lost_) return;
   // ASCII is valid UTF-8 as it stands; the library wants it terminated.
   std::array<char, kMaxTitle + 1> title{};
   text.copy(title.data(), kMaxTitle);

@@ -9,14 +9,16 @@
 #include <string_view>
 
 #include "platform/desktop/charset.h"
-#include "platform/desktop/key_codes.h"
 #include "platform/desktop/window_geometry.h"
+#include "platform/key_ring.h"
 #include "platform/screen.h"
+#include "platform/screen_point.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+struct _XDisplay;
 
 namespace apfel {
 
@@ -26,6 +28,8 @@ class Window {
   // first that can show one. No display to open it on: FatalError
   // "Illegal function call".
   explicit Window(Charset& charset);
+  // Closes the window; one whose display is lost is left to the process's end, as the
+  // window system's library can no longer be asked.
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -41,7 +45,9 @@ class Window {
   static bool displayReachable();
 
   // Moves the waiting window events into `keys`; with a timeout, first waits up to that
-  // long for one to arrive. Returns false once the window has been closed.
+  // long for one to arrive. Returns false once the window has been closed or its
+  // connection to the display has broken (another program killed it, the display went
+  // away).
   bool pumpEvents(KeyRing& keys, int waitMs = 0);
 
   struct Pointer {
@@ -56,12 +62,6 @@ class Window {
   void setTitle(std::string_view text);
   static constexpr std::size_t kMaxTitle = 127;
 
-  // What to do when the connection to the display breaks (another program killed it,
-  // the display went away): `end(context)` is called from within the window system's
-  // library and must not return, nor call into the window again.
-  using DisplayLost = void (*)(void* context);
-  void onDisplayLost(DisplayLost end, void* context);
-
   // The library's window, for inspecting what it shows.
   SDL_Window* handle() const { return window_; }
 
@@ -70,6 +70,8 @@ class Window {
   // Chooses whole-number or fitting scales for the window's present size.
   void fitScale();
   void handle(const SDL_Event& event, KeyRing& keys);
+  // Learns of a broken connection to an X display from its client library.
+  void watchDisplay();
 
   Charset& charset_;
   SDL_Window* window_ = nullptr;
@@ -79,8 +81,10 @@ class Window {
   uint64_t lastPresentMs_ = 0;
   bool repaint_ = true;   // the window system lost the picture
   bool closed_ = false;
-  DisplayLost displayLost_ = nullptr;
-  void* displayLostContext_ = nullptr;
+  // Set from within the display's client library, which goes on with failing calls:
+  // the window asks nothing of the library once it is set.
+  bool lost_ = false;
+  _XDisplay* display_ = nullptr;  // the X display watched, if any
 };
 
 }  // namespace apfel

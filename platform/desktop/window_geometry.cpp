@@ -1,11 +1,10 @@
 #include "platform/desktop/window_geometry.h"
 
 #include <algorithm>
-#include <cmath>
 #include <strings.h>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/dimensions.h"
 
 namespace apfel {
 
@@ -14,12 +13,6 @@ namespace {
 // Room left for the title bar and borders the window manager adds.
 constexpr int kFrameWidth = 32;
 constexpr int kFrameHeight = 64;
-
-int16_t clampAxis(float value, int size) {
-  if (!(value >= 0.0f)) return 0;  // also NaN
-  const float last = static_cast<float>(size - 1);
-  return static_cast<int16_t>(std::min(std::floor(value), last));
-}
 
 bool namesEqual(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -31,10 +24,6 @@ int chooseWindowScale(int usableWidth, int usableHeight) {
   const int byWidth = (usableWidth - kFrameWidth) / kScreenWidth;
   const int byHeight = (usableHeight - kFrameHeight) / kScreenHeight;
   return std::max(1, std::min(byWidth, byHeight));
-}
-
-ScreenPoint clampToScreen(float logicalX, float logicalY) {
-  return {clampAxis(logicalX, kScreenWidth), clampAxis(logicalY, kScreenHeight)};
 }
 
 bool showsNoWindow(const char* driver) {

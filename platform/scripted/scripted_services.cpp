@@ -1,5 +1,6 @@
 #include "platform/scripted/scripted_services.h"
 
+#include "platform/dimensions.h"
 #include "platform/input_dialogue.h"
 #include "platform/line_editor.h"
 
@@ -66,24 +67,18 @@ void ScriptedServices::setTextMode() {
 }
 
 void ScriptedServices::plotPixel(int16_t x, int16_t y, int16_t colour) {
+  if (x == kScreenWidth - 1) endIfClosed();
   ++plottedPixels;
   ScreenServices::plotPixel(x, y, colour);
 }
 
 void ScriptedServices::inputValues(std::string_view prompt, std::span<const InputTarget> targets) {
   ScriptedDialogue io(*this);
-  switch (runInputDialogue(prompt, targets, io)) {
-    case DialogueIo::Status::Line:
-      return;
-    case DialogueIo::Status::Break:
-      write("*Break*");
-      throw ProgramBreak{};
-    case DialogueIo::Status::EndOfInput:
-      endProgram();
-  }
+  runInputDialogue(prompt, targets, io);
 }
 
 KeyString ScriptedServices::readKey() {
+  endIfClosed();
   if (keyboard.empty()) return {};
   const KeyString key = keyboard.front();
   keyboard.pop_front();
@@ -93,6 +88,7 @@ KeyString ScriptedServices::readKey() {
 int16_t ScriptedServices::resetPointer() { return pointerPresent ? kScriptedButtons : int16_t{0}; }
 
 PointerState ScriptedServices::pointerStatus() {
+  endIfClosed();
   for (const auto& [poll, key] : keysAtPoll) {
     if (poll == pollCount) keyboard.push_back(key);
   }
@@ -106,6 +102,15 @@ void ScriptedServices::setWindowTitle(std::string_view text) { windowTitles.empl
 
 void ScriptedServices::showNotice(std::string_view line) {
   if (screen.mode() == Screen::Mode::Graphics) notices.emplace_back(pollCount, line);
+}
+
+void ScriptedServices::awaitKey() {
+  endIfClosed();
+  keyboard.clear();
+}
+
+void ScriptedServices::endIfClosed() const {
+  if (closeAtPoll >= 0 && pollCount >= closeAtPoll && screen.mode() == Screen::Mode::Graphics) throw ScreenClosed{};
 }
 
 void ScriptedServices::endProgram() {

@@ -34,6 +34,10 @@ class ScriptedServices : public ScreenServices {
   bool pointerPresent = true;
   std::deque<PointerState> pointer;
   int pollCount = 0;
+  // The window is closed when the pointer has been polled that many times (-1: never):
+  // from then on, while the graphics screen shows, each call that waits or polls (a
+  // pointer poll, readKey, awaitKey, the end of a row of pixels) throws ScreenClosed.
+  int closeAtPoll = -1;
 
   // Everything written as text, in code page 437, with "\n" for each line end, and
   // markers "[graphics]", "[text]" for the mode switches.
@@ -58,7 +62,7 @@ class ScriptedServices : public ScreenServices {
   void showText(std::string_view cp437) override;
   bool attended() const override { return interactive; }
   // Takes no key: the keyboard buffer is emptied.
-  void awaitKey() override { keyboard.clear(); }
+  void awaitKey() override;
   [[noreturn]] void endProgram() override;
 
   // Writes text to the transcript and the screen at the cursor ("\n": line end).
@@ -67,6 +71,9 @@ class ScriptedServices : public ScreenServices {
  protected:
   int16_t resetPointer() override;
   PointerState pointerStatus() override;
+
+ private:
+  void endIfClosed() const;
 };
 
 }  // namespace apfel

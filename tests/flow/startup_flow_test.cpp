@@ -139,8 +139,9 @@ class ClosingLog final : public ForwardingServices {
   }
 };
 
-// The program flow runs the closing step through whatever services it is given: the
-// message, then the key, then the end; with nobody at the screen straight the end.
+// The program flow writes "*Break*" and runs the closing step through whatever services it
+// is given: the message, then the key, then the end; with nobody at the screen straight
+// the end.
 TEST(StartUpFlow, TheClosingStepIsTheFlowsAndWaitsForTheKeyAfterItsMessage) {
   const std::vector<std::string> closing = {"\n", "Hit any key to return to system", "<key>", "\n", "<end>"};
   for (const bool attended : {true, false}) {
@@ -152,7 +153,13 @@ TEST(StartUpFlow, TheClosingStepIsTheFlowsAndWaitsForTheKeyAfterItsMessage) {
     breaking.scripted.keyboard.push_back(KeyString::character('x'));  // on its way before the message
     ProgramState state;
     EXPECT_EQ(runApfel(breaking, state), 0);
-    EXPECT_EQ(breaking.log, attended ? closing : std::vector<std::string>{"<end>"});
+    std::vector<std::string> afterBreak = {"*Break*"};
+    if (attended) {
+      afterBreak.insert(afterBreak.end(), closing.begin(), closing.end());
+    } else {
+      afterBreak.emplace_back("<end>");
+    }
+    EXPECT_EQ(breaking.log, afterBreak);
     EXPECT_EQ(breaking.scripted.keyboard.empty(), attended);
     EXPECT_TRUE(breaking.scripted.ended);
 

@@ -13,43 +13,43 @@
 #include "app/program.h"
 #include "fractal/kernel_registry.h"
 #include "fractal/picture_threads.h"
+#include "platform/forwarding_services.h"
 #include "platform/scripted/scripted_services.h"
 
 namespace apfel {
 namespace {
 
-// Records the screen at the first pointer poll after each picture, and can press Esc or
-// close the window at a given pixel, as a user does during a render.
-class RecordedRun : public ScriptedServices {
+// The scripted backend, wrapped to record the screen at the first pointer poll after each
+// picture and to press Esc or close the window at a given pixel, as a user does during a
+// render.
+class RecordedRun final : public ForwardingServices {
  public:
+  ScriptedServices scripted;
   std::vector<std::vector<uint8_t>> pictures;
   long escAt = -1;    // plotPixel call at which Esc arrives in the keyboard buffer
   long closeAt = -1;  // plotPixel call at which the window is closed
   int foreignCalls = 0;  // service calls from another thread than the program's
 
+  RecordedRun() : ForwardingServices(scripted) {}
   void plotPixel(int16_t x, int16_t y, int16_t colour) override {
     checkThread();
-    if (plottedPixels == escAt) keyboard.push_back(KeyString::character(kEsc));
-    if (plottedPixels == closeAt) {
-      // What the desktop backend does when it finds the window closed.
-      setTextMode();
-      setTextSize(80, 25);
-      endProgram();
-    }
+    if (scripted.plottedPixels == escAt) scripted.keyboard.push_back(KeyString::character(kEsc));
+    // What a backend does at the pixel where it finds the window closed.
+    if (scripted.plottedPixels == closeAt) throw ScreenClosed{};
     plotted_ = true;
-    ScriptedServices::plotPixel(x, y, colour);
+    ForwardingServices::plotPixel(x, y, colour);
   }
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
     checkThread();
     if (number == kPointerInterrupt && in.ax == kPointerStatus && plotted_) {
       plotted_ = false;
-      pictures.emplace_back(screen.pixels().begin(), screen.pixels().end());
+      pictures.emplace_back(scripted.screen.pixels().begin(), scripted.screen.pixels().end());
     }
-    ScriptedServices::callInterrupt(number, in, out);
+    ForwardingServices::callInterrupt(number, in, out);
   }
   void setWindowTitle(std::string_view text) override {
     checkThread();
-    ScriptedServices::setWindowTitle(text);
+    ForwardingServices::setWindowTitle(text);
   }
 
  private:
@@ -76,9 +76,9 @@ constexpr long kPicture = 640 * 480;
 // Runs the script, on the threads if given.
 std::unique_ptr<RecordedRun> run(const Script& script, PictureThreads* threads) {
   auto services = std::make_unique<RecordedRun>();
-  services->answer(script.depth);
-  services->answer(script.z0);
-  services->pointer = {script.pointer.begin(), script.pointer.end()};
+  services->scripted.answer(script.depth);
+  services->scripted.answer(script.z0);
+  services->scripted.pointer = {script.pointer.begin(), script.pointer.end()};
   services->escAt = script.escAt;
   services->closeAt = script.closeAt;
   ProgramState state;
@@ -106,9 +106,14 @@ TEST(ThreadedFlow, EveryPictureAndEveryEndAsOnTheProgramThread) {
   for (const Script& script : scripts) {
     SCOPED_TRACE(script.name);
     const auto alone = run(script, nullptr);
-    ASSERT_TRUE(alone->ended);
+    const ScriptedServices& aloneRun = alone->scripted;
+    ASSERT_TRUE(aloneRun.ended);
     ASSERT_EQ(alone->pictures.size(), script.pictures);
-    ASSERT_EQ(alone->plottedPixels, script.plotted);
+    ASSERT_EQ(aloneRun.plottedPixels, script.plotted);
+    // Every end, the window closed included, leaves the 80 x 25 text screen.
+    ASSERT_EQ(aloneRun.screen.mode(), Screen::Mode::Text);
+    ASSERT_EQ(aloneRun.screen.columns(), 80);
+    ASSERT_EQ(aloneRun.screen.rows(), 25);
     for (int threadCount : {1, 4, 15}) {
       SCOPED_TRACE("threads " + std::to_string(threadCount));
       PictureThreads threads(threadCount);
@@ -117,12 +122,14 @@ TEST(ThreadedFlow, EveryPictureAndEveryEndAsOnTheProgramThread) {
       for (std::size_t i = 0; i < std::min(threaded->pictures.size(), alone->pictures.size()); ++i) {
         EXPECT_TRUE(threaded->pictures[i] == alone->pictures[i]) << "picture " << i + 1;
       }
-      EXPECT_TRUE(std::ranges::equal(threaded->screen.pixels(), alone->screen.pixels()));
-      EXPECT_EQ(threaded->transcript, alone->transcript);
-      EXPECT_EQ(threaded->plottedPixels, alone->plottedPixels);
-      EXPECT_EQ(threaded->windowTitles, alone->windowTitles);
-      EXPECT_EQ(threaded->pollCount, alone->pollCount);
-      EXPECT_TRUE(threaded->ended);
+      const ScriptedServices& threadedRun = threaded->scripted;
+      EXPECT_TRUE(std::ranges::equal(threadedRun.screen.pixels(), aloneRun.screen.pixels()));
+      EXPECT_EQ(threadedRun.transcript, aloneRun.transcript);
+      EXPECT_EQ(threadedRun.plottedPixels, aloneRun.plottedPixels);
+      EXPECT_EQ(threadedRun.windowTitles, aloneRun.windowTitles);
+      EXPECT_EQ(threadedRun.pollCount, aloneRun.pollCount);
+      EXPECT_EQ(threadedRun.screen.rows(), aloneRun.screen.rows());
+      EXPECT_TRUE(threadedRun.ended);
       EXPECT_EQ(threaded->foreignCalls, 0);
     }
   }

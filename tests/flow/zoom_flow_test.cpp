@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "app/window_title.h"
 #include "fractal/renderer.h"
+#include "platform/forwarding_services.h"
 #include "platform/scripted/scripted_services.h"
 #include "zoom/zoom_phase.h"
 
@@ -21,29 +22,30 @@ namespace {
 constexpr int16_t kDepth = 30;
 constexpr View kFirstView{-0x1.666666p+1f, 0x1.666666p+1f, 0x1.0cccccp+1f, 0x1.1eb852p-7f};
 
-// Sees the screen as each zoom phase left it: at the first pixel plotted after a pointer
-// poll, before the next picture is drawn over it.
-class ObservedServices : public ScriptedServices {
+// The scripted backend, wrapped to see the screen as each zoom phase left it: at the first
+// pixel plotted after a pointer poll, before the next picture is drawn over it.
+class ObservedServices final : public ForwardingServices {
  public:
+  ScriptedServices scripted;
   std::vector<std::vector<uint8_t>> phaseEnds;
   // At each window title: the pixels plotted and the pointer polls so far.
   std::vector<std::pair<long, int>> titleMoments;
 
+  ObservedServices() : ForwardingServices(scripted) {}
   void setWindowTitle(std::string_view text) override {
-    titleMoments.emplace_back(plottedPixels, pollCount);
-    ScriptedServices::setWindowTitle(text);
+    titleMoments.emplace_back(scripted.plottedPixels, scripted.pollCount);
+    ForwardingServices::setWindowTitle(text);
   }
-
   void plotPixel(int16_t x, int16_t y, int16_t colour) override {
     if (polled_) {
       polled_ = false;
-      phaseEnds.emplace_back(screen.pixels().begin(), screen.pixels().end());
+      phaseEnds.emplace_back(scripted.screen.pixels().begin(), scripted.screen.pixels().end());
     }
-    ScriptedServices::plotPixel(x, y, colour);
+    ForwardingServices::plotPixel(x, y, colour);
   }
   void callInterrupt(int16_t& number, const Registers& in, Registers& out) override {
     if (number == kPointerInterrupt && in.ax == kPointerStatus) polled_ = true;
-    ScriptedServices::callInterrupt(number, in, out);
+    ForwardingServices::callInterrupt(number, in, out);
   }
 
  private:
@@ -100,7 +102,8 @@ void expectShutdown(const ScriptedServices& services, int exitCode) {
 // starts; a quick click; then Esc in the first corner, after which the second corner
 // still polls once and moves its frame, and the window is updated from both corners.
 TEST(ZoomFlow, SeveralZoomsThenEscInTheFirstCorner) {
-  ObservedServices services;
+  ObservedServices observed;
+  ScriptedServices& services = observed.scripted;
   ProgramState state;
   services.answer("30");
   services.answer("0,0");
@@ -115,12 +118,12 @@ TEST(ZoomFlow, SeveralZoomsThenEscInTheFirstCorner) {
       {60, 70, true},                                        // 11: the one pass
   };
   services.keysAtPoll = {{10, KeyString::character(kEsc)}};
-  const int exitCode = runApfel(services, state);
+  const int exitCode = runApfel(observed, state);
 
   const std::vector<View> views = windows({{100, 60, 419, 300}, {200, 100, 300, 200}, {320, 240, 320, 240}});
-  ASSERT_EQ(services.phaseEnds.size(), 3u);
-  for (std::size_t i = 0; i < services.phaseEnds.size(); ++i) {
-    EXPECT_EQ(services.phaseEnds[i], pictureWithPrompt(views[i])) << "after zoom phase " << i + 1;
+  ASSERT_EQ(observed.phaseEnds.size(), 3u);
+  for (std::size_t i = 0; i < observed.phaseEnds.size(); ++i) {
+    EXPECT_EQ(observed.phaseEnds[i], pictureWithPrompt(views[i])) << "after zoom phase " << i + 1;
   }
   EXPECT_EQ(pixels(services.screen), pictureWithPrompt(views[3])) << "after the last zoom phase";
 
@@ -141,7 +144,7 @@ TEST(ZoomFlow, SeveralZoomsThenEscInTheFirstCorner) {
     moments.insert(moments.end(), {{plotted, pollsBefore[i]}, {plotted + 640 * 480, pollsBefore[i]}});
   }
   EXPECT_EQ(services.windowTitles, titles);
-  EXPECT_EQ(services.titleMoments, moments);
+  EXPECT_EQ(observed.titleMoments, moments);
   EXPECT_EQ(count(services.transcript, "1. Ecke:\n2. Ecke:\n"), 4u);
   expectShutdown(services, exitCode);
 }
@@ -149,7 +152,8 @@ TEST(ZoomFlow, SeveralZoomsThenEscInTheFirstCorner) {
 // Keys typed while the second picture renders wait in the buffer; the first corner
 // takes one per pass, so Esc ends it after three passes with the pointer at rest.
 TEST(ZoomFlow, EscDuringRenderingWithKeysAheadOfIt) {
-  ObservedServices services;
+  ObservedServices observed;
+  ScriptedServices& services = observed.scripted;
   ProgramState state;
   services.answer("30");
   services.answer("0,0");
@@ -159,11 +163,11 @@ TEST(ZoomFlow, EscDuringRenderingWithKeysAheadOfIt) {
                          {3, KeyString::extended(0x48)},
                          {3, KeyString::character(kEsc)},
                          {4, KeyString::character('b')}};
-  const int exitCode = runApfel(services, state);
+  const int exitCode = runApfel(observed, state);
 
   const std::vector<View> views = windows({{150, 100, 500, 400}});
-  ASSERT_EQ(services.phaseEnds.size(), 1u);
-  EXPECT_EQ(services.phaseEnds[0], pictureWithPrompt(views[0]));
+  ASSERT_EQ(observed.phaseEnds.size(), 1u);
+  EXPECT_EQ(observed.phaseEnds[0], pictureWithPrompt(views[0]));
   EXPECT_EQ(pixels(services.screen), pictureWithPrompt(views[1]));
   View last = views[1];
   zoomView(last, 320, 240, 320, 240);
@@ -184,6 +188,50 @@ TEST(ZoomFlow, PointerOffTheScreenEndsWithIllegalFunctionCall) {
   EXPECT_EQ(runApfel(services, state), 0);
   EXPECT_TRUE(services.transcript.ends_with("[graphics]1. Ecke:\n\nIllegal function call\n[text]"));
   EXPECT_TRUE(services.ended);
+}
+
+// The window closed by the user, or lost with its display, is found at the next call that
+// waits or polls: during the render, in the middle of a drag, or while the closing step
+// waits for its key. Each time the flow shuts down to the 80 x 25 text screen, and the
+// window keeps the values it had.
+TEST(ZoomFlow, AClosedWindowEndsThroughTheShutdownWhereverItIsFound) {
+  const struct {
+    const char* name;
+    int closeAtPoll;
+    std::vector<PointerState> pointer;
+    long plotted;
+    const char* transcriptEnd;
+  } cases[] = {
+      {"during the first picture, at the end of its first row", 0, {{100, 60, false}}, 639, "0,0\n[graphics][text]"},
+      {"in the middle of a drag", 3, {{100, 60, true}, {200, 150, true}}, 640 * 480,
+       "[graphics]1. Ecke:\n2. Ecke:\n[text]"},
+      {"while the closing step waits after a fatal error", 1, {{640, 10, false}}, 640 * 480,
+       "1. Ecke:\n\nIllegal function call\n\nHit any key to return to system[text]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServices services;
+    ProgramState state;
+    services.answer("30");
+    services.answer("0,0");
+    services.interactive = true;
+    services.pointer = {c.pointer.begin(), c.pointer.end()};
+    services.closeAtPoll = c.closeAtPoll;
+    const int exitCode = runApfel(services, state);
+    EXPECT_EQ(services.plottedPixels, c.plotted);
+    EXPECT_TRUE(services.transcript.ends_with(c.transcriptEnd)) << services.transcript;
+    EXPECT_EQ(services.pollCount, c.closeAtPoll);
+    EXPECT_EQ(state.view.xMin, kFirstView.xMin);
+    EXPECT_EQ(state.view.xMax, kFirstView.xMax);
+    EXPECT_EQ(state.view.yMax, kFirstView.yMax);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(services.ended);
+    EXPECT_EQ(services.screen.mode(), Screen::Mode::Text);
+    EXPECT_EQ(services.screen.columns(), 80);
+    EXPECT_EQ(services.screen.rows(), 25);
+    EXPECT_EQ(services.screen.cursorRow(), 1);
+    EXPECT_EQ(services.screen.cursorColumn(), 1);
+  }
 }
 
 }  // namespace

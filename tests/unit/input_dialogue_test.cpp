@@ -48,7 +48,7 @@ TEST(InputDialogue, RefusedLinesAreAnsweredAndAskedAgain) {
   io.answers = {{Status::Line, "abc"}, {Status::Line, "40000"}, {Status::Line, "2.5"}};
   io.snapshot = [&] { return std::to_string(depth); };
 
-  EXPECT_EQ(runInputDialogue("Rechentiefe", targets, io), Status::Line);
+  runInputDialogue("Rechentiefe", targets, io);
   EXPECT_EQ(io.transcript,
             "Rechentiefe? abc\n"
             "\n"
@@ -70,7 +70,7 @@ TEST(InputDialogue, TwoRealsAreWrittenTogetherOnceTheLineIsAccepted) {
   io.answers = {{Status::Line, "1"}, {Status::Line, "1,1E39"}, {Status::Line, "-0.5,0.1"}};
   io.snapshot = [&] { return std::to_string(re) + " " + std::to_string(im); };
 
-  EXPECT_EQ(runInputDialogue("Konstante z0 (Real, Imagin\x84r)", targets, io), Status::Line);
+  runInputDialogue("Konstante z0 (Real, Imagin\x84r)", targets, io);
   EXPECT_EQ(io.transcript,
             "Konstante z0 (Real, Imagin\x84r)? 1\n"
             "\n"
@@ -86,14 +86,18 @@ TEST(InputDialogue, TwoRealsAreWrittenTogetherOnceTheLineIsAccepted) {
   for (const std::string& seen : io.seenAtRead) EXPECT_EQ(seen, "0.000000 0.000000");
 }
 
-TEST(InputDialogue, BreakAndEndOfInputReturnAtOnce) {
+TEST(InputDialogue, BreakAndEndOfInputEndTheDialogueAtOnce) {
   for (const Status status : {Status::Break, Status::EndOfInput}) {
     int16_t depth = 77;
     const InputTarget targets[] = {&depth};
     FakeIo io;
     io.answers = {{Status::Line, "x"}, {status, "12"}, {Status::Line, "5"}};
 
-    EXPECT_EQ(runInputDialogue("Rechentiefe", targets, io), status);
+    if (status == Status::Break) {
+      EXPECT_THROW(runInputDialogue("Rechentiefe", targets, io), ProgramBreak);
+    } else {
+      EXPECT_THROW(runInputDialogue("Rechentiefe", targets, io), InputEnded);
+    }
     // After Break the typed text stands as it is: no line end follows it here.
     const std::string typed = status == Status::Break ? "12" : "";
     EXPECT_EQ(io.transcript, "Rechentiefe? x\n\nRedo from start\nRechentiefe? " + typed);

@@ -17,6 +17,8 @@
 #include "fractal/picture_threads.h"
 #include "fractal/renderer.h"
 #include "fractal/view.h"
+#include "platform/dimensions.h"
+#include "platform/forwarding_services.h"
 #include "platform/scripted/scripted_services.h"
 #include "tests/unit/per_target.h"
 #include "zoom/zoom_phase.h"
@@ -53,12 +55,16 @@ int rowsAtMost(const RowsRequest& request, std::span<int16_t> counts) {
   return underTest({request.picture, request.firstRow, std::min(request.rows, int32_t{most})}, counts);
 }
 
-// Checks that the pixels come strictly in order, from the top and left to right.
-class InOrderServices : public ScriptedServices {
+// The scripted backend, wrapped to check that the pixels come strictly in order, from the
+// top and left to right.
+class InOrderServices final : public ForwardingServices {
  public:
+  ScriptedServices scripted;
+
+  InOrderServices() : ForwardingServices(scripted) {}
   void plotPixel(int16_t x, int16_t y, int16_t colour) override {
-    EXPECT_EQ(y * 640L + x, plottedPixels) << "pixel (" << x << ", " << y << ") out of turn";
-    ScriptedServices::plotPixel(x, y, colour);
+    EXPECT_EQ(y * long{kScreenWidth} + x, scripted.plottedPixels) << "pixel (" << x << ", " << y << ") out of turn";
+    ForwardingServices::plotPixel(x, y, colour);
   }
 };
 
@@ -101,17 +107,17 @@ TEST_P(PictureThreadsWith, DrawWhatRenderPictureDrawsForAnyThreadCount) {
         const auto& c = cases[i];
         SCOPED_TRACE(std::string(c.name) + ", " + kernel.name + ", threads " + std::to_string(threadCount));
         std::ranges::fill(threads.counts(), -1);
-        actual->screen.setGraphicsMode();  // cleared to 0
+        actual->scripted.screen.setGraphicsMode();  // cleared to 0
         View view = c.view;
         std::atomic<int> rowsDone{0};
-        actual->plottedPixels = 0;
+        actual->scripted.plottedPixels = 0;
         threads.render(*actual, view, c.z0, c.depth, kernel.kernel, &rowsDone);
         View renderedView = c.view;
         deriveStep(renderedView);
         EXPECT_EQ(view, renderedView);
         EXPECT_EQ(rowsDone.load(), kScreenHeight);
-        EXPECT_EQ(actual->plottedPixels, 640 * 480);
-        EXPECT_TRUE(std::ranges::equal(actual->screen.pixels(), expected[i]->screen.pixels()));
+        EXPECT_EQ(actual->scripted.plottedPixels, 640 * 480);
+        EXPECT_TRUE(std::ranges::equal(actual->scripted.screen.pixels(), expected[i]->screen.pixels()));
       }
     }
   }
@@ -236,14 +242,17 @@ TEST(PictureThreads, ARowWhoseImaginaryPartOverflowsFailsInItsTurn) {
   }
 }
 
-// Ends the program at one pixel, as a window closed during the render does.
-class EndingServices : public ScriptedServices {
+// The scripted backend, wrapped to end the program at one pixel, as a window closed
+// during the render does.
+class EndingServices final : public ForwardingServices {
  public:
+  ScriptedServices scripted;
   long endAt = -1;  // the plotPixel call that ends the program
 
+  EndingServices() : ForwardingServices(scripted) {}
   void plotPixel(int16_t x, int16_t y, int16_t colour) override {
-    if (plottedPixels == endAt) endProgram();
-    ScriptedServices::plotPixel(x, y, colour);
+    if (scripted.plottedPixels == endAt) throw ScreenClosed{};
+    ForwardingServices::plotPixel(x, y, colour);
   }
 };
 
@@ -261,22 +270,21 @@ TEST(PictureThreads, AnEndWhilePlottingStopsTheThreads) {
     PictureThreads threads(threadCount);
     for (long endAt : {0L, 50L * 640 + 17}) {
       services->setGraphicsMode();
-      services->plottedPixels = 0;
+      services->scripted.plottedPixels = 0;
       services->endAt = endAt;
       View ended = view;
-      EXPECT_THROW(threads.render(*services, ended, {}, 200, bestKernel()), ProgramExit);
-      EXPECT_EQ(services->plottedPixels, endAt);
+      EXPECT_THROW(threads.render(*services, ended, {}, 200, bestKernel()), ScreenClosed);
+      EXPECT_EQ(services->scripted.plottedPixels, endAt);
+      const std::span<const uint8_t> pixels = services->scripted.screen.pixels();
       const auto shown = static_cast<std::size_t>(endAt);
-      EXPECT_TRUE(std::equal(services->screen.pixels().begin(), services->screen.pixels().begin() + shown,
-                             expected->screen.pixels().begin()));
-      EXPECT_TRUE(std::all_of(services->screen.pixels().begin() + shown, services->screen.pixels().end(),
-                              [](uint8_t index) { return index == 0; }));
+      EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + shown, expected->screen.pixels().begin()));
+      EXPECT_TRUE(std::all_of(pixels.begin() + shown, pixels.end(), [](uint8_t index) { return index == 0; }));
     }
     services->setGraphicsMode();
     services->endAt = -1;
     View again = view;
     threads.render(*services, again, {}, 200, bestKernel());
-    EXPECT_TRUE(std::ranges::equal(services->screen.pixels(), expected->screen.pixels()));
+    EXPECT_TRUE(std::ranges::equal(services->scripted.screen.pixels(), expected->screen.pixels()));
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/desktop/line_view.h"
+#include "platform/line_view.h"
 
 namespace apfel {
 namespace {
@@ -18,7 +18,7 @@ struct RedrawCase {
   int cursorRow;
 };
 
-TEST(DesktopLineView, RedrawsFromTheLineStartAndPlacesTheCursor) {
+TEST(LineView, RedrawsFromTheLineStartAndPlacesTheCursor) {
   const RedrawCase cases[] = {
       {"cursor at the end of one row", {20, 5, 0}, "12", 2, false, "\r\x1b[5C\x1b[J" "12\r\x1b[7C", 0},
       {"cursor inside", {20, 5, 0}, "1234", 1, false, "\r\x1b[5C\x1b[J" "1234\r\x1b[6C", 0},
@@ -47,7 +47,7 @@ TEST(DesktopLineView, RedrawsFromTheLineStartAndPlacesTheCursor) {
   }
 }
 
-TEST(DesktopLineView, ColumnLengthAndTerminalBytesMayDiffer) {
+TEST(LineView, ColumnLengthAndTerminalBytesMayDiffer) {
   // "ä" is two bytes in UTF-8 but one column: the cursor column comes from the length.
   LineView view{20, 3, 0};
   std::string out;
@@ -55,7 +55,7 @@ TEST(DesktopLineView, ColumnLengthAndTerminalBytesMayDiffer) {
   EXPECT_EQ(out, "\r\x1b[3C\x1b[J\xC3\xA4x\r\x1b[4C");
 }
 
-TEST(DesktopLineView, ColumnAfterWritingCountsPendingWraps) {
+TEST(LineView, ColumnAfterWritingCountsPendingWraps) {
   const struct {
     int column, length, width, expected;
   } cases[] = {

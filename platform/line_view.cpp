@@ -1,4 +1,4 @@
-#include "platform/desktop/line_view.h"
+#include "platform/line_view.h"
 
 namespace apfel {
 
