@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "options/option_values.h"
 #include "options/program_arguments.h"
 #include "output/atomic_file.h"
 #include "output/movie_file.h"
