@@ -11,6 +11,7 @@
 #include "app/picture_saver.h"
 #include "app/program.h"
 #include "app/save_reports.h"
+#include "options/exit_status.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/ending_signals.h"
 

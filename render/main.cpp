@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fractal/picture.h"
+#include "options/exit_status.h"
 #include "output/atomic_file.h"
 #include "output/recipe.h"
 #include "platform/dimensions.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "options/compute_options.h"
+#include "options/exit_status.h"
 #include "output/recipe.h"
 #include "render/zoom_path.h"
 
@@ -25,10 +26,6 @@ struct RenderOptions : ComputeOptions, Recipe {
 
   bool movie() const { return !moviePath.empty() || !framesFolder.empty(); }
 };
-
-// Exit status of the tool besides kExitOk and kExitUsage: the program's fatal error, or
-// output that could not be written.
-inline constexpr int kExitFatal = 1;
 
 // Reads the command line into options. Returns an exit status when the tool should stop
 // at once: kExitOk after --help (help on out), --version or --kernel list (the kernel
