@@ -12,8 +12,8 @@
 #include "app/program.h"
 #include "app/window_title.h"
 #include "fractal/renderer.h"
+#include "fractal/view.h"
 #include "platform/scripted/scripted_services.h"
-#include "zoom/zoom_phase.h"
 
 namespace apfel {
 namespace {

@@ -19,7 +19,6 @@
 #include "fractal/view.h"
 #include "platform/scripted/scripted_services.h"
 #include "tests/unit/per_target.h"
-#include "zoom/zoom_phase.h"
 
 namespace apfel {
 namespace {
