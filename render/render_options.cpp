@@ -43,7 +43,7 @@ void addPictureOptions(CLI::App& app, RenderOptions& options) {
   app.add_option_function<std::string>(
          "--depth",
          [&options](const std::string& text) {
-           const std::array<InputTarget, 1> targets{&options.depth};
+           const std::array<InputTarget, 1> targets{&options.recipe.depth};
            parseDialogueValues("--depth", text, targets);
          },
          "Iteration limit, as answered to \"Rechentiefe\": -32768 to 32767 (required without --from)")
@@ -51,7 +51,7 @@ void addPictureOptions(CLI::App& app, RenderOptions& options) {
   app.add_option_function<std::string>(
          "--z0",
          [&options](const std::string& text) {
-           const std::array<InputTarget, 2> targets{&options.z0.re, &options.z0.im};
+           const std::array<InputTarget, 2> targets{&options.recipe.z0.re, &options.recipe.z0.im};
            parseDialogueValues("--z0", text, targets);
          },
          "Start value, real and imaginary part separated by a comma, as answered to the second prompt: "
@@ -79,11 +79,11 @@ void readRecipe(const std::string& path, RenderOptions& options) {
   }
   if (!text) throw CLI::ValidationError("--from", quoteInput(path) + " holds no recipe of a picture");
   const Recipe recipe = parseOrThrow("--from", [&] { return parseRecipeArguments(*text); });
-  options.depth = recipe.depth;
-  options.z0 = recipe.z0;
-  options.window = recipe.window;
-  options.zooms.insert(options.zooms.begin(), recipe.zooms.begin(), recipe.zooms.end());
-  options.scale = recipe.scale;
+  options.recipe.depth = recipe.depth;
+  options.recipe.z0 = recipe.z0;
+  options.recipe.window = recipe.window;
+  options.recipe.zooms.insert(options.recipe.zooms.begin(), recipe.zooms.begin(), recipe.zooms.end());
+  options.recipe.scale = recipe.scale;
 }
 
 CLI::Option* addFromOption(CLI::App& app, RenderOptions& options) {
@@ -99,7 +99,7 @@ void addWindowOption(CLI::App& app, RenderOptions& options) {
   app.add_option_function<std::string>(
          "--window",
          [&options](const std::string& text) {
-           options.window = parseOrThrow("--window", [&] { return parseWindow(text); });
+           options.recipe.window = parseOrThrow("--window", [&] { return parseWindow(text); });
          },
          "Start from this window instead of the first one: its left and right edge and its top edge, "
          "binary32 values as --z0 takes them or hexadecimal floats such as -0x1.d66664p-1, the left edge not beyond "
@@ -112,7 +112,7 @@ void addZoomOption(CLI::App& app, RenderOptions& options) {
          "--zoom",
          [&options](const std::vector<std::string>& frames) {
            for (const std::string& frame : frames) {
-             options.zooms.push_back(parseOrThrow("--zoom", [&] { return parseZoomFrame(frame); }));
+             options.recipe.zooms.push_back(parseOrThrow("--zoom", [&] { return parseZoomFrame(frame); }));
            }
          },
          "After each picture, zoom to the frame with these corners (first, then second, in either order; columns "
@@ -126,7 +126,7 @@ void addScaleOption(CLI::App& app, RenderOptions& options) {
   app.add_option_function<std::string>(
          "--scale",
          [&options](const std::string& text) {
-           options.scale = parseOrThrow("--scale", [&] { return parseScale(text); });
+           options.recipe.scale = parseOrThrow("--scale", [&] { return parseScale(text); });
          },
          "Render the last picture at N times the resolution, 640N x 480N pixels of the same window (1 to 16)")
       ->type_name("N");
@@ -209,8 +209,8 @@ void addMovieOptions(CLI::App& app, RenderOptions& options) {
 void checkMovieFrames(const RenderOptions& options) {
   if (options.moviePath.empty()) return;
   const std::optional<std::string> fault =
-      movieFramesFault(*movieFormatFor(options.moviePath), kScreenWidth * options.scale,
-                       kScreenHeight * options.scale, options.timing.framesPerSecond);
+      movieFramesFault(*movieFormatFor(options.moviePath), kScreenWidth * options.recipe.scale,
+                       kScreenHeight * options.recipe.scale, options.timing.framesPerSecond);
   if (fault) throw CLI::ValidationError("--movie", *fault);
 }
 
@@ -283,7 +283,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
   addMovieOptions(app, options);
   app.add_flag("--time", options.showTime, "Print the time taken to render all pictures on standard error");
   app.footer(movieBoundsText());
-  return parseProgramArguments(app, std::span(argv, static_cast<std::size_t>(argc)), options, out, err, [&app, &options, from] {
+  return parseProgramArguments(app, std::span(argv, static_cast<std::size_t>(argc)), options.compute, out, err, [&app, &options, from] {
     for (const char* name : {"--depth", "--z0"}) {
       if (app.count(name) == 0 && from->count() == 0) throw CLI::RequiredError(name);
     }
@@ -297,7 +297,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
         throw CLI::ValidationError(options.moviePath.empty() ? "--frames" : "--movie",
                                    "a movie is written instead of the last picture's files");
       }
-      if (options.zooms.empty()) {
+      if (options.recipe.zooms.empty()) {
         throw CLI::ValidationError(options.moviePath.empty() ? "--frames" : "--movie",
                                    "a recipe without a zoom: nothing to move through");
       }
@@ -308,9 +308,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RenderOpt
       }
     }
     // The PNG's recipe must read back.
-    if (options.zooms.size() > kMaxZooms) {
+    if (options.recipe.zooms.size() > kMaxZooms) {
       throw CLI::ValidationError("--zoom", "more than the " + std::to_string(kMaxZooms) +
-                                               " zooms a recipe may hold: " + std::to_string(options.zooms.size()));
+                                               " zooms a recipe may hold: " + std::to_string(options.recipe.zooms.size()));
     }
   });
 }

@@ -12,9 +12,12 @@
 
 namespace apfel {
 
-// The recipe: depth, z0, the zooms (applied in order, one picture after each) and the
-// scale of the last picture (640 * scale x 480 * scale pixels, 1..kMaxScale).
-struct RenderOptions : ComputeOptions, Recipe {
+// What apfel-render renders, how, and where it goes.
+struct RenderOptions {
+  // Depth, z0, the first window if given, the zooms (applied in order, one picture after
+  // each) and the scale of the last picture (640 * scale x 480 * scale pixels, 1..kMaxScale).
+  Recipe recipe;
+  ComputeOptions compute;  // the kernel and the threads that compute the rows
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
   bool showTime = false;  // print the render time on standard error

@@ -76,9 +76,10 @@ class SaveFlow : public ::testing::Test {
     std::ostringstream out, err;
     EXPECT_EQ(parseCommandLine(5, argv, options, out, err), std::nullopt) << err.str();
     Picture picture;
-    preparePicture(picture, pictureWindows(options).back(), options.z0, options.depth, options.scale);
+    preparePicture(picture, pictureWindows(options.recipe).back(), options.recipe.z0, options.recipe.depth,
+                   options.recipe.scale);
     std::vector<uint8_t> pixels;
-    renderScaled(picture, options.kernel->kernel, options.threads,
+    renderScaled(picture, options.compute.kernel->kernel, options.compute.threads,
                  [&pixels](std::span<const uint8_t> row) { pixels.insert(pixels.end(), row.begin(), row.end()); });
     view = picture.view;
     return pixels;
