@@ -58,7 +58,7 @@ int run(const apfel::RenderOptions& options) {
   apfel::OutputFiles files(options, static_cast<uint32_t>(picture.columns()), static_cast<uint32_t>(picture.rows),
                            picture.view);
   apfel::renderScaled(picture, options.compute.kernel->kernel, options.compute.threads,
-                      [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &progress.rowsDone());
+                      [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &progress.unitsDone());
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   progress.finish();
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
@@ -83,9 +83,9 @@ int runMovie(const apfel::RenderOptions& options) {
   }
   apfel::MovieOutputs outputs(options);
   apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1,
-                              {static_cast<int>(frames.size()), options.recipe.scale, true});
+                              {static_cast<int>(frames.size()), options.recipe.scale, apfel::ProgressUnit::Frames});
   const auto start = std::chrono::steady_clock::now();
-  apfel::renderMovie(options.recipe, frames, options.compute, outputs, &progress.rowsDone());
+  apfel::renderMovie(options.recipe, frames, options.compute, outputs, &progress.unitsDone());
   outputs.commit();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   progress.finish();

@@ -81,26 +81,26 @@ void endOpenLine() {
 
 }  // namespace
 
-std::string progressLine(const ProgressPlan& plan, int rowsDone, int columns, std::optional<int> left) {
-  if (plan.frames) {
+std::string progressLine(const ProgressPlan& plan, int unitsDone, int columns, std::optional<int> left) {
+  if (plan.unit == ProgressUnit::Frames) {
     // A frame counts once it is finished.
     const int frames = std::max(1, plan.pictures);
-    const int done = std::clamp(rowsDone, 0, frames);
+    const int done = std::clamp(unitsDone, 0, frames);
     return layoutLine("frame", std::to_string(done) + "/" + std::to_string(frames), "", done, frames, columns, left);
   }
-  const Position at = position(plan, rowsDone);
+  const Position at = position(plan, unitsDone);
   const std::string picture = std::to_string(at.picture + 1) + "/" + std::to_string(std::max(1, plan.pictures));
   const std::string rows = std::to_string(at.rows) + "/" + std::to_string(at.pictureRows);
   return layoutLine("picture", picture, rows, at.rows, at.pictureRows, columns, left);
 }
 
-std::optional<int> secondsLeft(const ProgressPlan& plan, int rowsDone, double secondsTaken) {
-  if (plan.frames) {
-    if (rowsDone <= 0) return std::nullopt;
+std::optional<int> secondsLeft(const ProgressPlan& plan, int unitsDone, double secondsTaken) {
+  if (plan.unit == ProgressUnit::Frames) {
+    if (unitsDone <= 0) return std::nullopt;
     const double frames = std::max(1, plan.pictures);
-    return static_cast<int>(secondsTaken * (frames - rowsDone) / rowsDone + 0.5);
+    return static_cast<int>(secondsTaken * (frames - unitsDone) / unitsDone + 0.5);
   }
-  const Position at = position(plan, rowsDone);
+  const Position at = position(plan, unitsDone);
   // Work in pixels: a row of the last picture has `scale` times the columns.
   const auto pixels = [&plan](int picture, int rows) {
     return static_cast<double>(rows) * kScreenWidth * (picture + 1 == plan.pictures ? plan.scale : 1);
@@ -128,12 +128,12 @@ void ProgressBar::run(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   for (;;) {
     // Drawn every time: the time left moves on while the count stands still.
-    draw(rowsDone_.load(std::memory_order_relaxed));
+    draw(unitsDone_.load(std::memory_order_relaxed));
     // Wakes early only when the bar is finished.
     wake_.wait_for(lock, stop, kRedrawInterval, [] { return false; });
     if (stop.stop_requested()) break;
   }
-  draw(rowsDone_.load(std::memory_order_relaxed));
+  draw(unitsDone_.load(std::memory_order_relaxed));
   // Ended here, not by a signal after it.
   openLine.store(-1);
   std::fputc('\n', terminal_);
@@ -146,10 +146,10 @@ int ProgressBar::columns() const {
   return 80;
 }
 
-void ProgressBar::draw(int rowsDone) {
+void ProgressBar::draw(int unitsDone) {
   const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start_;
   const int width = columns();
-  std::string line = progressLine(plan_, rowsDone, width, secondsLeft(plan_, rowsDone, taken.count()));
+  std::string line = progressLine(plan_, unitsDone, width, secondsLeft(plan_, unitsDone, taken.count()));
   // The carriage return puts the new line over the old one; blanks cover what a longer
   // one left, as far as the width allows.
   const std::size_t length = line.size();
