@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
       saver.emplace(options.saveFolder, services.screen);
       reporting.emplace(services, *saver);
     }
-    status = apfel::runApfel(reporting ? static_cast<apfel::Services&>(*reporting) : services, state,
-                             options.kernel->kernel, &threads, saver ? &*saver : nullptr);
+    status = apfel::runApfel(reporting ? static_cast<apfel::Services&>(*reporting) : services, state, threads,
+                             options.kernel->kernel, saver ? &*saver : nullptr);
     if (saver) {
       saver->wait();
       notSaved = saver->failures();

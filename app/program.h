@@ -37,18 +37,17 @@ class PictureObserver {
 };
 
 // Runs the whole program on the services; returns only by exception (ProgramExit,
-// ProgramBreak or FatalError). The kernel computes the picture rows: on the threads, if given, or else on
-// the program thread one row at a time, as renderPicture does. Either way every service
-// call is made on the program thread and the screen is the same. The observer, if given,
-// is told of each complete picture.
-void runProgram(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
-                PictureThreads* threads = nullptr, PictureObserver* observer = nullptr);
+// ProgramBreak or FatalError). The kernel computes the picture rows on the threads (with
+// one, on the program thread itself); every service call is made on the program thread.
+// The observer, if given, is told of each complete picture.
+void runProgram(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel = referenceKernel,
+                PictureObserver* observer = nullptr);
 
 // The entry's frame around runProgram: after "*Break*" or a fatal error's report (line
 // end, message, line end at the cursor) it runs the closing step (a line end, "Hit any
 // key to return to system", the wait for a key, a line end, unless nobody waits at the
 // screen), ends the program through the services and returns the exit code, always 0.
-int runApfel(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
-             PictureThreads* threads = nullptr, PictureObserver* observer = nullptr);
+int runApfel(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel = referenceKernel,
+             PictureObserver* observer = nullptr);
 
 }  // namespace apfel
