@@ -7,6 +7,7 @@
 #include <string>
 
 #include "options/compute_options.h"
+#include "options/exit_status.h"
 
 namespace apfel {
 

@@ -11,6 +11,7 @@
 #include "app/picture_saver.h"
 #include "app/program.h"
 #include "app/save_reports.h"
+#include "options/exit_status.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/ending_signals.h"
 
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
       saver.emplace(options.saveFolder, services.screen);
       reporting.emplace(services, *saver);
     }
-    status = apfel::runApfel(reporting ? static_cast<apfel::Services&>(*reporting) : services, state,
-                             options.kernel->kernel, &threads, saver ? &*saver : nullptr);
+    status = apfel::runApfel(reporting ? static_cast<apfel::Services&>(*reporting) : services, state, threads,
+                             options.kernel->kernel, saver ? &*saver : nullptr);
     if (saver) {
       saver->wait();
       notSaved = saver->failures();

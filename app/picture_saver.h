@@ -20,9 +20,6 @@
 
 namespace apfel {
 
-// The exit status of a viewer that kept its pictures but could not save every one.
-inline constexpr int kExitNotAllSaved = 1;
-
 // What the saver has to tell about one picture.
 struct SaveReport {
   int picture = 0;   // 1 for the first picture of the run

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "app/window_title.h"
-#include "fractal/renderer.h"
 #include "platform/dimensions.h"
 
 namespace apfel {
@@ -68,17 +67,13 @@ void startUp(Services& services, ProgramState& state) {
 
 }  // namespace
 
-void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
+void runProgram(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel,
                 PictureObserver* observer) {
   startUp(services, state);
   while (state.running != 0) {
     // The title tells where the picture on screen lies only once it is complete.
     services.setWindowTitle(kPlainTitle);
-    if (threads != nullptr) {
-      threads->render(services, state.view, state.z0, state.depth, kernel);
-    } else {
-      renderPicture(services, state.view, state.z0, state.depth, kernel);
-    }
+    threads.render(services, state.view, state.z0, state.depth, kernel);
     services.setWindowTitle(WindowTitle(state.depth, state.view).text());
     if (observer != nullptr) observer->pictureComplete(state);
     runZoomPhase(ZoomContext{services, state.overlayBlock, state.corners, state.view, state.running,
@@ -87,12 +82,12 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel, PictureT
   shutDown(services);
 }
 
-int runApfel(Services& services, ProgramState& state, Kernel kernel, PictureThreads* threads,
+int runApfel(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel,
              PictureObserver* observer) {
   try {
     try {
       try {
-        runProgram(services, state, kernel, threads, observer);
+        runProgram(services, state, threads, kernel, observer);
       } catch (const ProgramBreak&) {
         // Right after the typed text, with no line end before it.
         services.showText("*Break*");

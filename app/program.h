@@ -37,12 +37,11 @@ class PictureObserver {
 };
 
 // Runs the whole program on the services; returns only by exception (ProgramExit,
-// ProgramBreak, InputEnded, ScreenClosed or FatalError). The kernel computes the picture rows: on the threads, if given, or else on
-// the program thread one row at a time, as renderPicture does. Either way every service
-// call is made on the program thread and the screen is the same. The observer, if given,
-// is told of each complete picture.
-void runProgram(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
-                PictureThreads* threads = nullptr, PictureObserver* observer = nullptr);
+// ProgramBreak, InputEnded, ScreenClosed or FatalError). The kernel computes the picture
+// rows on the threads (with one, on the program thread itself); every service call is
+// made on the program thread. The observer, if given, is told of each complete picture.
+void runProgram(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel = referenceKernel,
+                PictureObserver* observer = nullptr);
 
 // The entry's frame around runProgram, where every end the services hand over is made:
 // after Ctrl-C at a prompt ("*Break*" after the typed text) or a fatal error's report
@@ -51,7 +50,7 @@ void runProgram(Services& services, ProgramState& state, Kernel kernel = referen
 // the screen); the end of input ends the program at once; a closed window, at any time,
 // the shutdown to the 80 x 25 text screen. It ends the program through the services and
 // returns the exit code, always 0.
-int runApfel(Services& services, ProgramState& state, Kernel kernel = referenceKernel,
-             PictureThreads* threads = nullptr, PictureObserver* observer = nullptr);
+int runApfel(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel = referenceKernel,
+             PictureObserver* observer = nullptr);
 
 }  // namespace apfel

@@ -1,5 +1,6 @@
 // The window of the complex plane a picture shows, and how its pixels' points follow from
-// it: the first window, the pixel size and the rows' imaginary parts.
+// it: the first window, the pixel size, the rows' imaginary parts, and the window a zoom
+// frame leads to.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,13 @@ float columnReal(const View& view, int32_t column);
 // c.im of a row (of a picture at any scale): yMax - row * step, rounded once to binary32.
 // Throws FatalError "Overflow" beyond the binary32 range.
 float rowImaginary(const View& view, int32_t row);
+
+// The window update of a normalised frame (x1 <= x2, y1 <= y2), in its order: xMax,
+// then xMin, then yMax, each rounded once to binary32; step is left as it is.
+void updateView(View& view, int16_t x1, int16_t y1, int16_t x2);
+
+// The window update for a frame given by two opposite corners in any order: the corners
+// are normalised as the zoom phase does, then updateView.
+void zoomView(View& view, int16_t xa, int16_t ya, int16_t xb, int16_t yb);
 
 }  // namespace apfel

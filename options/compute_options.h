@@ -1,6 +1,5 @@
 // The options that the viewer and apfel-render share: how the rows of a picture are
-// computed (they change the time taken, never a pixel), and the exit statuses of a
-// command line.
+// computed (they change the time taken, never a pixel).
 #pragma once
 
 #include "fractal/kernel_registry.h"
@@ -14,9 +13,5 @@ struct ComputeOptions {
 
 // One thread per core the system reports, at least one.
 int defaultThreadCount();
-
-// Exit statuses of a command line that stops the program at once.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 2;  // bad arguments
 
 }  // namespace apfel

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "apfel_version.h"
-#include "output/recipe.h"
+#include "options/option_values.h"
 #include "platform/quoted_input.h"
 
 namespace apfel {

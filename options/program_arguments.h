@@ -9,6 +9,7 @@
 #include <span>
 
 #include "options/compute_options.h"
+#include "options/exit_status.h"
 
 namespace apfel {
 

@@ -63,13 +63,6 @@ std::string recipeArguments(const Recipe& recipe);
 // text longer than kMaxRecipeBytes or with more zooms is refused before it is parsed.
 Recipe parseRecipeArguments(std::string_view text);
 
-// A whole number as the tool's options take it: an optional sign, then decimal digits
-// only; nullopt otherwise or beyond int.
-std::optional<int> parseToolInteger(std::string_view text);
-
-// 1..kMaxScale. Throws std::invalid_argument naming the fault.
-int parseScale(std::string_view text);
-
 // "XMIN,XMAX,YMAX": three binary32 values, each as the dialogue reads a real or as a
 // hexadecimal float that is a binary32 value exactly ("-0x1.d66664p-1"), finite, with xMin
 // not beyond xMax. The step is left 0. Throws std::invalid_argument naming the fault.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fractal/picture.h"
+#include "options/exit_status.h"
 #include "output/atomic_file.h"
 #include "output/recipe.h"
 #include "platform/dimensions.h"
@@ -42,21 +43,22 @@ int finishOutput(std::FILE* stream) {
   return apfel::kExitFatal;
 }
 
-// The recipe's last picture at options.scale times the resolution, its rows written into
-// the files as they are ready; the pictures before it only lead to its window.
+// The recipe's last picture at its scale times the resolution, its rows written into the
+// files as they are ready; the pictures before it only lead to its window.
 int run(const apfel::RenderOptions& options) {
   // A picture on standard output leaves it to the picture: the window goes to standard error.
   const auto toOutput = [](const std::string& path) { return !path.empty() && apfel::namesStandardOutput(path); };
   std::FILE* const windowText = toOutput(options.pngPath) || toOutput(options.rawPath) ? stderr : stdout;
   // The pictures before the last lead only to its window: the last is the one computed.
-  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {1, options.scale});
+  const apfel::Recipe& recipe = options.recipe;
+  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {1, recipe.scale});
   const auto start = std::chrono::steady_clock::now();
   apfel::Picture picture;
-  apfel::preparePicture(picture, apfel::pictureWindows(options).back(), options.z0, options.depth, options.scale);
+  apfel::preparePicture(picture, apfel::pictureWindows(recipe).back(), recipe.z0, recipe.depth, recipe.scale);
   apfel::OutputFiles files(options, static_cast<uint32_t>(picture.columns()), static_cast<uint32_t>(picture.rows),
                            picture.view);
-  apfel::renderScaled(picture, options.kernel->kernel, options.threads,
-                      [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &progress.rowsDone());
+  apfel::renderScaled(picture, options.compute.kernel->kernel, options.compute.threads,
+                      [&files](std::span<const uint8_t> row) { files.writeRow(row); }, &progress.unitsDone());
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   progress.finish();
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
@@ -69,7 +71,7 @@ int run(const apfel::RenderOptions& options) {
 // encoded into the movie file and written into the frames folder in order while later
 // frames are computed; prints the window of the last frame.
 int runMovie(const apfel::RenderOptions& options) {
-  const std::vector<apfel::View> windows = apfel::pictureWindows(options);
+  const std::vector<apfel::View> windows = apfel::pictureWindows(options.recipe);
   std::vector<apfel::View> frames;
   try {
     const apfel::MovieLength length = apfel::movieLength(windows, options.timing);
@@ -80,14 +82,15 @@ int runMovie(const apfel::RenderOptions& options) {
     return apfel::kExitUsage;
   }
   apfel::MovieOutputs outputs(options);
-  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1, {static_cast<int>(frames.size()), options.scale, true});
+  apfel::ProgressBar progress(stderr, isatty(STDERR_FILENO) == 1,
+                              {static_cast<int>(frames.size()), options.recipe.scale, apfel::ProgressUnit::Frames});
   const auto start = std::chrono::steady_clock::now();
-  apfel::renderMovie(options, frames, options, outputs, &progress.rowsDone());
+  apfel::renderMovie(options.recipe, frames, options.compute, outputs, &progress.unitsDone());
   outputs.commit();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   progress.finish();
   if (options.showTime) std::fprintf(stderr, "render time: %.3f s\n", elapsed.count());
-  std::fputs(apfel::formatView(apfel::scaledView(frames.back(), options.scale)).c_str(), stdout);
+  std::fputs(apfel::formatView(apfel::scaledView(frames.back(), options.recipe.scale)).c_str(), stdout);
   return finishOutput(stdout);
 }
 
@@ -105,12 +108,13 @@ int main(int argc, char** argv) {
   try {
     return options.movie() ? runMovie(options) : run(options);
   } catch (const std::bad_alloc&) {  // also an encoder that found no memory
-    std::fprintf(stderr, "apfel-render: not enough memory for a %d x %d %s\n", apfel::kScreenWidth * options.scale,
-                 apfel::kScreenHeight * options.scale, options.movie() ? "movie frame" : "picture");
+    const int scale = options.recipe.scale;
+    std::fprintf(stderr, "apfel-render: not enough memory for a %d x %d %s\n", apfel::kScreenWidth * scale,
+                 apfel::kScreenHeight * scale, options.movie() ? "movie frame" : "picture");
   } catch (const std::system_error& error) {
     if (error.code() == std::errc::resource_unavailable_try_again) {  // a thread's stack
       std::fprintf(stderr, "apfel-render: not enough memory to start %d threads (--threads sets fewer)\n",
-                   options.threads);
+                   options.compute.threads);
     } else {
       std::fprintf(stderr, "apfel-render: %s\n", error.what());
     }

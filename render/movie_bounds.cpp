@@ -30,7 +30,7 @@ double encoderBytesPerPixel(MovieFormat format) {
 }
 
 double memoryAt(const RenderOptions& options, int scale) {
-  double bytes = kFixedMemory + framePixels(scale) * movieFrameSlots(scale, options.threads);
+  double bytes = kFixedMemory + framePixels(scale) * movieFrameSlots(scale, options.compute.threads);
   if (const std::optional<MovieFormat> format = movieFormatFor(options.moviePath)) {
     bytes += framePixels(scale) * encoderBytesPerPixel(*format);
   }
@@ -46,21 +46,22 @@ std::string printed(const char* format, auto... values) {
 // The frame size a movie file's format can take: the one place for each format's bounds
 // on it (now the memory its encoder needs).
 void checkFrameSize(const RenderOptions& options) {
-  const double needed = memoryAt(options, options.scale);
+  const int scale = options.recipe.scale;
+  const double needed = memoryAt(options, scale);
   if (needed <= kMaxMovieMemory) return;
-  int possible = options.scale;
+  int possible = scale;
   while (possible > 1 && memoryAt(options, possible) > kMaxMovieMemory) --possible;
   const std::string ending = options.moviePath.substr(options.moviePath.rfind('.'));
   throw std::invalid_argument(printed(
       "a %s movie of %d x %d frames needs about %.1f GB of memory, more than the %.0f GB a movie may take: "
       "--scale %d at most",
-      ending.c_str(), kScreenWidth * options.scale, kScreenHeight * options.scale, needed / 1e9,
+      ending.c_str(), kScreenWidth * scale, kScreenHeight * scale, needed / 1e9,
       kMaxMovieMemory / 1e9, possible));
 }
 
 }  // namespace
 
-double movieMemory(const RenderOptions& options) { return memoryAt(options, options.scale); }
+double movieMemory(const RenderOptions& options) { return memoryAt(options, options.recipe.scale); }
 
 void checkMovieBounds(const RenderOptions& options, const MovieLength& length, std::size_t frames) {
   if (length.seconds > kMaxMovieSeconds) {
@@ -68,13 +69,14 @@ void checkMovieBounds(const RenderOptions& options, const MovieLength& length, s
         "the movie would last %.0f seconds, one a halving of the width: at most %.0f (--seconds sets its length)",
         std::ceil(length.seconds), kMaxMovieSeconds));
   }
-  const long long screens = static_cast<long long>(options.scale) * options.scale;
+  const int scale = options.recipe.scale;
+  const long long screens = static_cast<long long>(scale) * scale;
   if (static_cast<double>(frames) * static_cast<double>(screens) > static_cast<double>(kMaxMovieScreens)) {
     const long long most = kMaxMovieScreens / screens;
     throw std::invalid_argument(printed(
         "%zu frames of %d x %d pixels are too many: at most %lld at --scale %d (frames x N x N up to %lld at "
         "--scale N), e.g. --seconds %lld at --fps %d",
-        frames, kScreenWidth * options.scale, kScreenHeight * options.scale, most, options.scale, kMaxMovieScreens,
+        frames, kScreenWidth * scale, kScreenHeight * scale, most, scale, kMaxMovieScreens,
         most / options.timing.framesPerSecond, options.timing.framesPerSecond));
   }
   checkFrameSize(options);

@@ -6,10 +6,10 @@ namespace apfel {
 
 MovieOutputs::MovieOutputs(const RenderOptions& options) {
   if (!options.moviePath.empty()) {
-    movie_ = std::make_unique<MovieFile>(options.moviePath, kScreenWidth * options.scale,
-                                         kScreenHeight * options.scale, options.timing.framesPerSecond);
+    movie_ = std::make_unique<MovieFile>(options.moviePath, kScreenWidth * options.recipe.scale,
+                                         kScreenHeight * options.recipe.scale, options.timing.framesPerSecond);
   }
-  if (!options.framesFolder.empty()) folder_.emplace(options.framesFolder, options);
+  if (!options.framesFolder.empty()) folder_.emplace(options.framesFolder, options.recipe);
 }
 
 void MovieOutputs::frame(int index, const View& view, std::span<const uint8_t> pixels) {

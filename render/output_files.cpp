@@ -6,7 +6,7 @@ namespace apfel {
 
 OutputFiles::OutputFiles(const RenderOptions& options, uint32_t width, uint32_t height, const View& view) {
   if (!options.pngPath.empty()) {
-    files_.push_back(createPng(options.pngPath, width, height, recipeChunks(options, view)));
+    files_.push_back(createPng(options.pngPath, width, height, recipeChunks(options.recipe, view)));
   }
   if (!options.rawPath.empty()) files_.push_back(createRaw(options.rawPath));
 }

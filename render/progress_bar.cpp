@@ -42,25 +42,34 @@ std::string clock(int seconds) {
   return text.data();
 }
 
+// What a line of the bar says: "LABEL P/N", the rows "R/T" (empty for a movie's frames),
+// and how far the bar is filled: `filled` of `total`.
+struct LineContent {
+  std::string label;
+  std::string count;
+  std::string rows;
+  long long filled;
+  long long total;
+};
+
 // The line in the layouts the width allows: "LABEL P/N [bar] R/T rows, M:SS left", then
-// without the bar, then "P/N R/T M:SS"; without rows ("R/T" empty) the same without them.
-// The bar shows filled of total.
-std::string layoutLine(const std::string& label, const std::string& count, const std::string& rows, long long filled,
-                       long long total, int columns, std::optional<int> left) {
+// without the bar, then "P/N R/T M:SS"; without rows the same without them.
+std::string layoutLine(const LineContent& content, int columns, std::optional<int> left) {
+  const std::string& rows = content.rows;
   const std::string time = left ? clock(*left) : "";
   const std::size_t room = static_cast<std::size_t>(std::max(0, columns - 1));
-  const std::string words = label + " " + count;
+  const std::string words = content.label + " " + content.count;
   const std::string tail =
       (rows.empty() ? "" : " " + rows + " rows") + (left ? (rows.empty() ? " " : ", ") + time + " left" : "");
   const std::size_t brackets = 3;  // " [" and "]"
   if (words.size() + tail.size() + brackets + kMinBarWidth <= room) {
     const int width = std::min(kMaxBarWidth, static_cast<int>(room - words.size() - tail.size() - brackets));
-    const int full = static_cast<int>(filled * width / std::max(1LL, total));
+    const int full = static_cast<int>(content.filled * width / std::max(1LL, content.total));
     return words + " [" + std::string(static_cast<std::size_t>(full), '#') +
            std::string(static_cast<std::size_t>(width - full), '.') + "]" + tail;
   }
   if (words.size() + tail.size() <= room) return words + tail;
-  std::string bare = count + (rows.empty() ? "" : " " + rows) + (left ? " " + time : "");
+  std::string bare = content.count + (rows.empty() ? "" : " " + rows) + (left ? " " + time : "");
   if (bare.size() > room) bare.resize(room);
   return bare;
 }
@@ -81,26 +90,26 @@ void endOpenLine() {
 
 }  // namespace
 
-std::string progressLine(const ProgressPlan& plan, int rowsDone, int columns, std::optional<int> left) {
-  if (plan.frames) {
+std::string progressLine(const ProgressPlan& plan, int unitsDone, int columns, std::optional<int> left) {
+  if (plan.unit == ProgressUnit::Frames) {
     // A frame counts once it is finished.
     const int frames = std::max(1, plan.pictures);
-    const int done = std::clamp(rowsDone, 0, frames);
-    return layoutLine("frame", std::to_string(done) + "/" + std::to_string(frames), "", done, frames, columns, left);
+    const int done = std::clamp(unitsDone, 0, frames);
+    return layoutLine({"frame", std::to_string(done) + "/" + std::to_string(frames), "", done, frames}, columns, left);
   }
-  const Position at = position(plan, rowsDone);
+  const Position at = position(plan, unitsDone);
   const std::string picture = std::to_string(at.picture + 1) + "/" + std::to_string(std::max(1, plan.pictures));
   const std::string rows = std::to_string(at.rows) + "/" + std::to_string(at.pictureRows);
-  return layoutLine("picture", picture, rows, at.rows, at.pictureRows, columns, left);
+  return layoutLine({"picture", picture, rows, at.rows, at.pictureRows}, columns, left);
 }
 
-std::optional<int> secondsLeft(const ProgressPlan& plan, int rowsDone, double secondsTaken) {
-  if (plan.frames) {
-    if (rowsDone <= 0) return std::nullopt;
+std::optional<int> secondsLeft(const ProgressPlan& plan, int unitsDone, double secondsTaken) {
+  if (plan.unit == ProgressUnit::Frames) {
+    if (unitsDone <= 0) return std::nullopt;
     const double frames = std::max(1, plan.pictures);
-    return static_cast<int>(secondsTaken * (frames - rowsDone) / rowsDone + 0.5);
+    return static_cast<int>(secondsTaken * (frames - unitsDone) / unitsDone + 0.5);
   }
-  const Position at = position(plan, rowsDone);
+  const Position at = position(plan, unitsDone);
   // Work in pixels: a row of the last picture has `scale` times the columns.
   const auto pixels = [&plan](int picture, int rows) {
     return static_cast<double>(rows) * kScreenWidth * (picture + 1 == plan.pictures ? plan.scale : 1);
@@ -128,12 +137,12 @@ void ProgressBar::run(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   for (;;) {
     // Drawn every time: the time left moves on while the count stands still.
-    draw(rowsDone_.load(std::memory_order_relaxed));
+    draw(unitsDone_.load(std::memory_order_relaxed));
     // Wakes early only when the bar is finished.
     wake_.wait_for(lock, stop, kRedrawInterval, [] { return false; });
     if (stop.stop_requested()) break;
   }
-  draw(rowsDone_.load(std::memory_order_relaxed));
+  draw(unitsDone_.load(std::memory_order_relaxed));
   // Ended here, not by a signal after it.
   openLine.store(-1);
   std::fputc('\n', terminal_);
@@ -146,10 +155,10 @@ int ProgressBar::columns() const {
   return 80;
 }
 
-void ProgressBar::draw(int rowsDone) {
+void ProgressBar::draw(int unitsDone) {
   const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start_;
   const int width = columns();
-  std::string line = progressLine(plan_, rowsDone, width, secondsLeft(plan_, rowsDone, taken.count()));
+  std::string line = progressLine(plan_, unitsDone, width, secondsLeft(plan_, unitsDone, taken.count()));
   // The carriage return puts the new line over the old one; blanks cover what a longer
   // one left, as far as the width allows.
   const std::size_t length = line.size();

@@ -4,7 +4,7 @@
 
 #include "fractal/complex.h"
 #include "fractal/picture.h"
-#include "zoom/zoom_phase.h"
+#include "fractal/view.h"
 
 namespace apfel {
 

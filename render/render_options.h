@@ -6,14 +6,18 @@
 #include <string>
 
 #include "options/compute_options.h"
+#include "options/exit_status.h"
 #include "output/recipe.h"
 #include "render/zoom_path.h"
 
 namespace apfel {
 
-// The recipe: depth, z0, the zooms (applied in order, one picture after each) and the
-// scale of the last picture (640 * scale x 480 * scale pixels, 1..kMaxScale).
-struct RenderOptions : ComputeOptions, Recipe {
+// What apfel-render renders, how, and where it goes.
+struct RenderOptions {
+  // Depth, z0, the first window if given, the zooms (applied in order, one picture after
+  // each) and the scale of the last picture (640 * scale x 480 * scale pixels, 1..kMaxScale).
+  Recipe recipe;
+  ComputeOptions compute;  // the kernel and the threads that compute the rows
   std::string pngPath;  // empty: no PNG written
   std::string rawPath;  // empty: no raw palette indices written
   bool showTime = false;  // print the render time on standard error
@@ -25,10 +29,6 @@ struct RenderOptions : ComputeOptions, Recipe {
 
   bool movie() const { return !moviePath.empty() || !framesFolder.empty(); }
 };
-
-// Exit status of the tool besides kExitOk and kExitUsage: the program's fatal error, or
-// output that could not be written.
-inline constexpr int kExitFatal = 1;
 
 // Reads the command line into options. Returns an exit status when the tool should stop
 // at once: kExitOk after --help (help on out), --version or --kernel list (the kernel

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "fractal/complex.h"
-#include "fractal/exact_round.h"
 #include "platform/dimensions.h"
 
 namespace apfel {
@@ -92,21 +90,6 @@ void runZoomPhase(ZoomContext context) {
   ZoomCorners& k = context.corners;
   normaliseCorners(k.x1, k.y1, k.x2, k.y2);
   updateView(context.view, k.x1, k.y1, k.x2);
-}
-
-void zoomView(View& view, int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
-  normaliseCorners(xa, ya, xb, yb);
-  updateView(view, xa, ya, xb);
-}
-
-void updateView(View& view, int16_t x1, int16_t y1, int16_t x2) {
-  // Each 16-bit integer times the binary32 step is exact in binary64; the sum or difference
-  // rounds to 64 bits, and the store rounds once more to binary32.
-  const auto right = static_cast<int16_t>(x2 + 1);
-  const double step = view.step;
-  view.xMax = storeRounded(roundedSum(right * step, view.xMin));
-  view.xMin = storeRounded(roundedSum(x1 * step, view.xMin));
-  view.yMax = storeRounded(roundedDifference(view.yMax, y1 * step));
 }
 
 }  // namespace apfel

@@ -1,5 +1,5 @@
 // The zoom phase after each picture: the first corner with the crosshair, the second
-// with the rubber-band frame, then the window update.
+// with the rubber-band frame, then the window update (updateView).
 #pragma once
 
 #include <cstdint>
@@ -29,13 +29,5 @@ struct ZoomContext {
 };
 
 void runZoomPhase(ZoomContext context);
-
-// The window update of a normalised frame (x1 <= x2, y1 <= y2), in its order: xMax,
-// then xMin, then yMax, each rounded once to binary32; step is left as it is.
-void updateView(View& view, int16_t x1, int16_t y1, int16_t x2);
-
-// The window update for a frame given by two opposite corners in any order: the corners
-// are normalised as the zoom phase does, then updateView.
-void zoomView(View& view, int16_t xa, int16_t ya, int16_t xb, int16_t yb);
 
 }  // namespace apfel

@@ -76,9 +76,10 @@ class SaveFlow : public ::testing::Test {
     std::ostringstream out, err;
     EXPECT_EQ(parseCommandLine(5, argv, options, out, err), std::nullopt) << err.str();
     Picture picture;
-    preparePicture(picture, pictureWindows(options).back(), options.z0, options.depth, options.scale);
+    preparePicture(picture, pictureWindows(options.recipe).back(), options.recipe.z0, options.recipe.depth,
+                   options.recipe.scale);
     std::vector<uint8_t> pixels;
-    renderScaled(picture, options.kernel->kernel, options.threads,
+    renderScaled(picture, options.compute.kernel->kernel, options.compute.threads,
                  [&pixels](std::span<const uint8_t> row) { pixels.insert(pixels.end(), row.begin(), row.end()); });
     view = picture.view;
     return pixels;
@@ -92,11 +93,12 @@ TEST_F(SaveFlow, EverySavedPictureIsTheScreenAndRendersAgainFromItsRecipe) {
   std::ofstream(dir_ / "apfel-0002.png") << "a file of another run";
   ScriptedServices services;
   ProgramState state;
+  PictureThreads threads(1);
   scriptSession(services);
   PictureSaver saver(dir_ / "new" / "folder", services.screen);
   SaveReportingServices reporting(services, saver);
   RecordingObserver observer(services.screen, saver);
-  EXPECT_EQ(runApfel(reporting, state, referenceKernel, nullptr, &observer), 0);
+  EXPECT_EQ(runApfel(reporting, state, threads, referenceKernel, &observer), 0);
   saver.wait();
   EXPECT_TRUE(saver.failures().empty());
   EXPECT_TRUE(saver.allSaved());
@@ -129,10 +131,11 @@ TEST_F(SaveFlow, NamesThatExistAreSkippedAndKept) {
   for (const char* name : {"apfel-0001.png", "apfel-0003.png"}) std::ofstream(dir_ / name) << name;
   ScriptedServices services;
   ProgramState state;
+  PictureThreads threads(1);
   scriptSession(services);
   {
     PictureSaver saver(dir_, services.screen);
-    EXPECT_EQ(runApfel(services, state, referenceKernel, nullptr, &saver), 0);
+    EXPECT_EQ(runApfel(services, state, threads, referenceKernel, &saver), 0);
   }  // the destructor writes what is still waiting
   EXPECT_EQ(folder_.names(), (std::vector<std::string>{"apfel-0001.png", "apfel-0002.png", "apfel-0003.png",
                                                "apfel-0004.png", "apfel-0005.png"}));
@@ -189,11 +192,12 @@ class FailingSecondSave : public PictureObserver {
 TEST_F(SaveFlow, AFailedSaveLeavesNothingAndTheRunGoesOn) {
   ScriptedServices services;
   ProgramState state;
+  PictureThreads threads(1);
   scriptSession(services);
   PictureSaver saver(dir_, services.screen);
   SaveReportingServices reporting(services, saver);
   FailingSecondSave observer(saver);
-  EXPECT_EQ(runApfel(reporting, state, referenceKernel, nullptr, &observer), 0);
+  EXPECT_EQ(runApfel(reporting, state, threads, referenceKernel, &observer), 0);
   saver.wait();
   EXPECT_TRUE(services.ended);
   EXPECT_TRUE(services.transcript.ends_with("2. Ecke:\n[text]"));

@@ -18,9 +18,10 @@ const std::string kZ0Prompt = "Konstante z0 (Real, Imagin\x84r)? ";
 struct ViewerRun {
   ScriptedServices services;
   ProgramState state;
+  PictureThreads threads{1};
   int exitCode = -1;
 
-  void go() { exitCode = runApfel(services, state); }
+  void go() { exitCode = runApfel(services, state, threads); }
 };
 
 Key character(char c) { return Key{KeyKind::Character, static_cast<uint8_t>(c)}; }
@@ -152,7 +153,8 @@ TEST(StartUpFlow, TheClosingStepIsTheFlowsAndWaitsForTheKeyAfterItsMessage) {
     breaking.scripted.interactive = attended;
     breaking.scripted.keyboard.push_back(KeyString::character('x'));  // on its way before the message
     ProgramState state;
-    EXPECT_EQ(runApfel(breaking, state), 0);
+    PictureThreads threads(1);
+    EXPECT_EQ(runApfel(breaking, state, threads), 0);
     std::vector<std::string> afterBreak = {"*Break*"};
     if (attended) {
       afterBreak.insert(afterBreak.end(), closing.begin(), closing.end());
@@ -168,7 +170,7 @@ TEST(StartUpFlow, TheClosingStepIsTheFlowsAndWaitsForTheKeyAfterItsMessage) {
     failing.scripted.answer("1E20,0");
     failing.scripted.interactive = attended;
     ProgramState overflowing;
-    EXPECT_EQ(runApfel(failing, overflowing), 0);
+    EXPECT_EQ(runApfel(failing, overflowing, threads), 0);
     std::vector<std::string> expected = {"\n", "Overflow", "\n", "<fatal Overflow>"};
     if (attended) {
       expected.insert(expected.end(), closing.begin(), closing.end());

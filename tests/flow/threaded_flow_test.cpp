@@ -73,8 +73,8 @@ struct Script {
 
 constexpr long kPicture = 640 * 480;
 
-// Runs the script, on the threads if given.
-std::unique_ptr<RecordedRun> run(const Script& script, PictureThreads* threads) {
+// Runs the script with its pictures computed on `threads` threads.
+std::unique_ptr<RecordedRun> run(const Script& script, int threadCount) {
   auto services = std::make_unique<RecordedRun>();
   services->scripted.answer(script.depth);
   services->scripted.answer(script.z0);
@@ -82,7 +82,8 @@ std::unique_ptr<RecordedRun> run(const Script& script, PictureThreads* threads) 
   services->escAt = script.escAt;
   services->closeAt = script.closeAt;
   ProgramState state;
-  EXPECT_EQ(runApfel(*services, state, bestKernel(), threads), 0);
+  PictureThreads threads(threadCount);
+  EXPECT_EQ(runApfel(*services, state, threads, bestKernel()), 0);
   return services;
 }
 
@@ -105,7 +106,8 @@ TEST(ThreadedFlow, EveryPictureAndEveryEndAsOnTheProgramThread) {
   };
   for (const Script& script : scripts) {
     SCOPED_TRACE(script.name);
-    const auto alone = run(script, nullptr);
+    // One thread: the program thread computes the rows itself.
+    const auto alone = run(script, 1);
     const ScriptedServices& aloneRun = alone->scripted;
     ASSERT_TRUE(aloneRun.ended);
     ASSERT_EQ(alone->pictures.size(), script.pictures);
@@ -114,10 +116,9 @@ TEST(ThreadedFlow, EveryPictureAndEveryEndAsOnTheProgramThread) {
     ASSERT_EQ(aloneRun.screen.mode(), Screen::Mode::Text);
     ASSERT_EQ(aloneRun.screen.columns(), 80);
     ASSERT_EQ(aloneRun.screen.rows(), 25);
-    for (int threadCount : {1, 4, 15}) {
+    for (int threadCount : {2, 4, 15}) {
       SCOPED_TRACE("threads " + std::to_string(threadCount));
-      PictureThreads threads(threadCount);
-      const auto threaded = run(script, &threads);
+      const auto threaded = run(script, threadCount);
       EXPECT_EQ(threaded->pictures.size(), alone->pictures.size());
       for (std::size_t i = 0; i < std::min(threaded->pictures.size(), alone->pictures.size()); ++i) {
         EXPECT_TRUE(threaded->pictures[i] == alone->pictures[i]) << "picture " << i + 1;

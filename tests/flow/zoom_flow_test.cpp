@@ -12,9 +12,9 @@
 #include "app/program.h"
 #include "app/window_title.h"
 #include "fractal/renderer.h"
+#include "fractal/view.h"
 #include "platform/forwarding_services.h"
 #include "platform/scripted/scripted_services.h"
-#include "zoom/zoom_phase.h"
 
 namespace apfel {
 namespace {
@@ -118,7 +118,8 @@ TEST(ZoomFlow, SeveralZoomsThenEscInTheFirstCorner) {
       {60, 70, true},                                        // 11: the one pass
   };
   services.keysAtPoll = {{10, KeyString::character(kEsc)}};
-  const int exitCode = runApfel(observed, state);
+  PictureThreads threads(1);
+  const int exitCode = runApfel(observed, state, threads);
 
   const std::vector<View> views = windows({{100, 60, 419, 300}, {200, 100, 300, 200}, {320, 240, 320, 240}});
   ASSERT_EQ(observed.phaseEnds.size(), 3u);
@@ -163,7 +164,8 @@ TEST(ZoomFlow, EscDuringRenderingWithKeysAheadOfIt) {
                          {3, KeyString::extended(0x48)},
                          {3, KeyString::character(kEsc)},
                          {4, KeyString::character('b')}};
-  const int exitCode = runApfel(observed, state);
+  PictureThreads threads(1);
+  const int exitCode = runApfel(observed, state, threads);
 
   const std::vector<View> views = windows({{150, 100, 500, 400}});
   ASSERT_EQ(observed.phaseEnds.size(), 1u);
@@ -185,7 +187,8 @@ TEST(ZoomFlow, PointerOffTheScreenEndsWithIllegalFunctionCall) {
   services.answer("30");
   services.answer("0,0");
   services.pointer = {{640, 10, false}};
-  EXPECT_EQ(runApfel(services, state), 0);
+  PictureThreads threads(1);
+  EXPECT_EQ(runApfel(services, state, threads), 0);
   EXPECT_TRUE(services.transcript.ends_with("[graphics]1. Ecke:\n\nIllegal function call\n[text]"));
   EXPECT_TRUE(services.ended);
 }
@@ -217,7 +220,8 @@ TEST(ZoomFlow, AClosedWindowEndsThroughTheShutdownWhereverItIsFound) {
     services.interactive = true;
     services.pointer = {c.pointer.begin(), c.pointer.end()};
     services.closeAtPoll = c.closeAtPoll;
-    const int exitCode = runApfel(services, state);
+    PictureThreads threads(1);
+    const int exitCode = runApfel(services, state, threads);
     EXPECT_EQ(services.plottedPixels, c.plotted);
     EXPECT_TRUE(services.transcript.ends_with(c.transcriptEnd)) << services.transcript;
     EXPECT_EQ(services.pollCount, c.closeAtPoll);

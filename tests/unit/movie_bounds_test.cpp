@@ -33,8 +33,8 @@ TEST(MovieBounds, EachBoundHoldsUpToItsValueAndNoFurther) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.movie) + " at " + std::to_string(c.scale) + ", " + std::to_string(c.frames));
     RenderOptions options;
-    options.threads = 16;
-    options.scale = c.scale;
+    options.compute.threads = 16;
+    options.recipe.scale = c.scale;
     options.moviePath = c.movie;
     if (*c.movie == '\0') options.framesFolder = std::string(1, 'f');  // not = "f": a false overlap warning of GCC 12
     MovieLength length;

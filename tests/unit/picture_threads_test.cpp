@@ -21,7 +21,6 @@
 #include "platform/forwarding_services.h"
 #include "platform/scripted/scripted_services.h"
 #include "tests/unit/per_target.h"
-#include "zoom/zoom_phase.h"
 
 namespace apfel {
 namespace {

@@ -13,7 +13,7 @@ namespace {
 TEST(ProgressLine, FitsTheTerminalAndCountsTheRowsOfThePictureComputed) {
   const struct {
     ProgressPlan plan;
-    int rowsDone;
+    int unitsDone;
     int columns;
     std::optional<int> left;
     std::string line;
@@ -31,13 +31,13 @@ TEST(ProgressLine, FitsTheTerminalAndCountsTheRowsOfThePictureComputed) {
       {{2, 16}, 480 + 3840, 10, 9, "2/2 3840/"},
       {{1, 1}, 0, 1, 0, ""},
       // A movie counts its finished frames.
-      {{120, 1, true}, 30, 80, 9, "frame 30/120 [##########..............................] 0:09 left"},
-      {{120, 1, true}, 0, 80, std::nullopt, "frame 0/120 [........................................]"},
-      {{120, 1, true}, 30, 20, 9, "30/120 0:09"},
+      {{120, 1, ProgressUnit::Frames}, 30, 80, 9, "frame 30/120 [##########..............................] 0:09 left"},
+      {{120, 1, ProgressUnit::Frames}, 0, 80, std::nullopt, "frame 0/120 [........................................]"},
+      {{120, 1, ProgressUnit::Frames}, 30, 20, 9, "30/120 0:09"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const std::string line = progressLine(c.plan, c.rowsDone, c.columns, c.left);
+    const std::string line = progressLine(c.plan, c.unitsDone, c.columns, c.left);
     EXPECT_EQ(line, c.line);
     EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns));
   }
@@ -50,7 +50,7 @@ TEST(ProgressLine, TimeLeftFollowsThePixelsDone) {
   // Two pictures at scale 1 and 2: the first is a fifth of the pixels.
   EXPECT_EQ(secondsLeft({2, 2}, 480, 2.0), 8);
   EXPECT_EQ(secondsLeft({2, 2}, 480 + 480, 6.0), 4);
-  EXPECT_EQ(secondsLeft({120, 1, true}, 30, 10.0), 30);
+  EXPECT_EQ(secondsLeft({120, 1, ProgressUnit::Frames}, 30, 10.0), 30);
 }
 
 }  // namespace

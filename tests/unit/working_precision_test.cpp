@@ -13,7 +13,6 @@
 #include "fractal/view.h"
 #include "platform/services.h"
 #include "tests/support/x87_oracle.h"
-#include "zoom/zoom_phase.h"
 
 namespace apfel {
 namespace {
