@@ -1,6 +1,6 @@
 // The page in a real browser (Debian's Chromium, headless): the dialogue typed into the
 // page's terminal, the canvas against apfel-render's raw pictures, a drag zoom, Esc, one
-// thread against all, and the page without cross-origin isolation.
+// thread against all, the reference kernel, and the page without cross-origin isolation.
 //   node tests/web/page_test.js PAGE_FOLDER APFEL_RENDER [SCREENSHOT]
 // NODE_PATH names the folder of the npm packages (puppeteer-core). The test starts the
 // page's servers itself and stops them by their process ids.
@@ -258,7 +258,7 @@ describe('zoom and end', () => {
   });
 });
 
-describe('threads', () => {
+describe('threads and kernels', () => {
   test('one thread and every thread give the same canvas', async () => {
     const pictures = [];
     for (const query of ['?threads=1', '']) {
@@ -273,6 +273,12 @@ describe('threads', () => {
       await page.close();
     }
     assert.deepEqual(pictures[0], pictures[1]);
+  });
+
+  test('the reference kernel gives the native picture too', async () => {
+    const page = await openPage(isolated, '?kernel=reference');
+    await expectFirstPicture(page, '400', '0.85194033,1.631132e-05');
+    await page.close();
   });
 
   test('a page without cross-origin isolation computes on its own thread and says why', async () => {
