@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string_view>
 
 #include "app/program.h"
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     apfel::PictureThreads threads(options.threads);
-    apfel::WebServices services(apfel::pageLink());
-    status = apfel::runApfel(services, state, options.kernel->kernel, &threads);
+    // On the heap: the screen model it holds is larger than a thread's stack in a page.
+    const auto services = std::make_unique<apfel::WebServices>(apfel::pageLink());
+    status = apfel::runApfel(*services, state, options.kernel->kernel, &threads);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "apfel: %s\n", error.what());
     status = 1;
