@@ -5,6 +5,8 @@
 # that need no display; `make deb ARCH=arm64` packs that build as a package for the processor.
 # `make test-release RELEASE=trixie` (or bookworm) runs the README's two commands in a fresh minimal root
 # of that Debian release (as root; the root is made under /var/tmp and removed again).
+# `make web` builds the viewer for a web page into build/web/, `make serve-web` serves it on 127.0.0.1,
+# `make test-web` tests it in headless Chromium.
 RELEASE_DIR ?= build/release
 TEST_DIR ?= build/test
 JOBS ?= $(shell nproc)
@@ -18,7 +20,13 @@ CROSS_SETUP = --cross $(ARCH)
 
 RELEASE :=
 
-.PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross test-release
+WEB_DIR ?= build/web
+WEB_BUILD_DIR ?= build/web-build
+WEB_NPM_DIR ?= build/web-npm
+WEB_PORT ?= 8640
+
+.PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross test-release \
+  setup-web web-npm web serve-web test-web
 
 setup:
 	./scripts/setup.sh
@@ -83,6 +91,35 @@ test-cross: cross-configure
 test-release: setup
 	@test -n "$(RELEASE)" || { echo "make test-release RELEASE=trixie (or bookworm)" >&2; exit 2; }
 	./scripts/test-release.sh $(RELEASE)
+
+setup-web:
+	./scripts/setup.sh --web
+
+# The npm packages of the lock file (the terminal; what drives the browser in the tests), in the build folder.
+web-npm: setup-web
+	mkdir -p $(WEB_NPM_DIR)
+	cp web/package.json web/package-lock.json $(WEB_NPM_DIR)/
+	cd $(WEB_NPM_DIR) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
+
+# The font generator runs on this machine: it comes from the Release build.
+web: setup web-npm
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target make_font
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DAPFEL_MAKE_FONT=$(abspath $(RELEASE_DIR))/tools/font/make_font \
+	  -DAPFEL_XTERM=$(abspath $(WEB_NPM_DIR))/node_modules/@xterm/xterm -DAPFEL_PAGE_DIR=$(abspath $(WEB_DIR))
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
+serve-web: web
+	node web/serve.js $(WEB_DIR) --port $(WEB_PORT)
+
+# The page in headless Chromium against this machine's apfel-render; the screenshot of a zoomed picture is
+# left in build/web-test/.
+test-web: web
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
+	mkdir -p build/web-test
+	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/page_test.js $(WEB_DIR) \
+	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/screenshot.png
 
 clean:
 	rm -rf build

@@ -5,6 +5,8 @@
 #   scripts/setup.sh --cross ARCH [ROOT]    also what a build for another processor needs (ARCH: arm64,
 #                                           armhf, i386, s390x, ppc64el): its cross compiler and qemu-user, and in ROOT
 #                                           (default build/cross-ARCH/sysroot) the target's libraries
+#   scripts/setup.sh --web                  also what the web build and its tests need: Emscripten, Node.js
+#                                           with npm, and Chromium
 #   scripts/setup.sh --cross ARCH --package [ROOT]
 #                                           and what packing it needs: the libraries the programs link,
 #                                           installed as packages of ARCH, where dpkg-shlibdeps finds them
@@ -38,6 +40,11 @@ packages=(
 
 cross_arch=
 cross_package=
+if [[ "${1:-}" == --web ]]; then
+  packages+=(emscripten chromium)
+  # npm comes with Node.js where Node.js is not Debian's own.
+  command -v npm >/dev/null || packages+=(npm)
+fi
 if [[ "${1:-}" == --cross ]]; then
   cross_arch=${2:?usage: setup.sh --cross ARCH [--package] [ROOT]}
   shift 2
