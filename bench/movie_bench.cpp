@@ -25,7 +25,7 @@
 
 #include "fractal/kernel_registry.h"
 #include "options/compute_options.h"
-#include "output/movie_file.h"
+#include "output/movie/movie_file.h"
 #include "render/movie_render.h"
 #include "render/recipe_pictures.h"
 #include "render/zoom_path.h"

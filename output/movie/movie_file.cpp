@@ -1,4 +1,4 @@
-#include "output/movie_file.h"
+#include "output/movie/movie_file.h"
 
 #include <sys/stat.h>
 
@@ -22,9 +22,9 @@ extern "C" {
 }
 
 #include "output/atomic_file.h"
-#include "output/ffmpeg_handles.h"
-#include "output/h264_levels.h"
-#include "output/movie_pixels.h"
+#include "output/movie/ffmpeg_handles.h"
+#include "output/movie/h264_levels.h"
+#include "output/movie/movie_pixels.h"
 #include "platform/quoted_input.h"
 
 namespace apfel {
