@@ -5,9 +5,10 @@
 // - deepMovie: the whole movie of apfel-render, frames computed on every core and encoded
 //   in order: depth 3000, a zoom into the border and one more, 1280 x 960, 30 fps, 4 s
 //   (120 frames); without a movie file (the frames computed alone), and into .mp4 and .mkv.
-//   "encoding" is the share of the wall time in which the movie's thread converted and
-//   encoded frames (the frames wait for it only when that nears 1), "finish" the seconds
-//   from the last frame handed over to the movie complete: the encoder's last frames.
+//   "encoding" is the share of the wall time in which the thread that takes the frames in
+//   order converted and encoded them (the frames wait for it only when that nears 1),
+//   "finish" the seconds from the last frame handed over to the movie complete: the
+//   encoder's last frames.
 // "fps" is frames per second of wall time, "cores" the processor time of the whole process
 // per second of wall time, "peakMB" the most memory the process has held so far (run one
 // case alone with --benchmark_filter to see its own).
@@ -25,7 +26,7 @@
 
 #include "fractal/kernel_registry.h"
 #include "options/compute_options.h"
-#include "output/movie_file.h"
+#include "output/movie/movie_file.h"
 #include "render/movie_render.h"
 #include "render/recipe_pictures.h"
 #include "render/zoom_path.h"
@@ -103,13 +104,17 @@ void encodeMovie(benchmark::State& state, const char* ending) {
   fs::remove_all(pattern, ignored);
 }
 
-// The frames into the movie file, if there is one.
+// The frames into the movie file, if there is one, timing the encoder's part.
 class MovieSink final : public FrameSink {
  public:
   explicit MovieSink(MovieFile* movie) : movie_(movie) {}
   void frame(int, const View&, std::span<const uint8_t> pixels) override {
-    if (movie_ != nullptr) movie_->writeFrame(pixels);
+    if (movie_ == nullptr) return;
+    const auto start = std::chrono::steady_clock::now();
+    movie_->writeFrame(pixels);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
+  double seconds = 0;
 
  private:
   MovieFile* movie_;
@@ -141,7 +146,7 @@ void deepMovie(benchmark::State& state, const char* ending) {
     const auto end = std::chrono::steady_clock::now();
     wall += std::chrono::duration<double>(end - wallStart).count();
     cpu += processSeconds() - cpuStart;
-    encoding += movie ? movie->encodingSeconds() : 0;
+    encoding += sink.seconds;
     finishing += std::chrono::duration<double>(end - lastFrame).count();
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations() * frames.size()) / wall);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "output/movie_file.h"
+#include "output/movie/movie_file.h"
 #include "platform/dimensions.h"
 #include "render/movie_render.h"
 

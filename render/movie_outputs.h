@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "output/movie_file.h"
+#include "output/movie/movie_file.h"
 #include "render/frames_folder.h"
 #include "render/movie_render.h"
 #include "render/render_options.h"

@@ -26,16 +26,16 @@ struct FrameSlot {
 // where a frame's rows are counted up to a whole number of batches (the rows past its last
 // one are empty items), so that no batch straddles two frames. Every thread takes the next
 // batch, so all of them work on the earliest frames and the last frame is shared as every
-// picture's rows are. Frame f lives in slot f % slots; the window lets no thread take a
-// batch of frame f + slots before frame f has been handed over, and the sink's thread
-// prepares that frame's picture as it gives the slot up.
+// picture's rows are. Frame f lives in slot f % slots (movieFrameSlots); the window lets no
+// thread take a batch of frame f + slots before frame f has been handed over, and the
+// sink's thread prepares that frame's picture as it gives the slot up.
 class MovieFrames final : public WorkerThreads::RangeWork {
  public:
-  MovieFrames(const Recipe& recipe, std::span<const View> windows, Kernel kernel, int slots, int threads,
-              FrameSink& sink, std::atomic<int>* framesDone)
-      : recipe_(recipe), windows_(windows), kernel_(kernel), slots_(static_cast<std::size_t>(slots)), sink_(sink),
-        framesDone_(framesDone) {
-    const int inFlight = std::min(slots, frames());
+  MovieFrames(const Recipe& recipe, std::span<const View> windows, Kernel kernel, int threads, FrameSink& sink,
+              std::atomic<int>* framesDone)
+      : recipe_(recipe), windows_(windows), kernel_(kernel),
+        slots_(static_cast<std::size_t>(movieFrameSlots(recipe.scale, threads))), sink_(sink), framesDone_(framesDone) {
+    const int inFlight = std::min(static_cast<int>(slots_.size()), frames());
     for (int frame = 0; frame < inFlight; ++frame) prepare(frame);
     const Picture& picture = slots_.front().picture;
     batch_ = batchRows(picture.columns(), threads, picture.rows);
@@ -108,8 +108,7 @@ void renderMovie(const Recipe& recipe, std::span<const View> windows, const Comp
                  FrameSink& sink, std::atomic<int>* framesDone) {
   if (windows.empty()) return;
   const int threads = std::max(compute.threads, 1);
-  const int slots = movieFrameSlots(recipe.scale, threads);
-  MovieFrames frames(recipe, windows, compute.kernel->kernel, slots, threads, sink, framesDone);
+  MovieFrames frames(recipe, windows, compute.kernel->kernel, threads, sink, framesDone);
   WorkerThreads workers(threads);
   workers.run(frames.range(), frames);
 }

@@ -13,7 +13,7 @@
 #include "options/option_values.h"
 #include "options/program_arguments.h"
 #include "output/atomic_file.h"
-#include "output/movie_file.h"
+#include "output/movie/movie_file.h"
 #include "output/png_text.h"
 #include "platform/dimensions.h"
 #include "platform/value_parser.h"

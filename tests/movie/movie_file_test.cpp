@@ -1,7 +1,7 @@
 // Movies written by MovieFile and read back with FFmpeg's decoders: the lossless movie
 // gives back the palette's exact colours, the H.264 movie declares what players need, and
 // a movie that is not committed or cannot be written leaves nothing behind.
-#include "output/movie_file.h"
+#include "output/movie/movie_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "output/atomic_file.h"
-#include "output/h264_levels.h"
+#include "output/movie/h264_levels.h"
 #include "platform/palette.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/movie_reading.h"

@@ -16,7 +16,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "output/ffmpeg_handles.h"
+#include "output/movie/ffmpeg_handles.h"
 
 namespace apfel::testing {
 

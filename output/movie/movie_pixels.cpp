@@ -1,4 +1,4 @@
-#include "output/movie_pixels.h"
+#include "output/movie/movie_pixels.h"
 
 #include <cmath>
 #include <cstring>

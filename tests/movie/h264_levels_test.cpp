@@ -1,6 +1,6 @@
 // The H.264 level chosen for a movie's frames: the lowest that holds their size and
 // macroblock rate, at the edges of the levels, and none past the largest.
-#include "output/h264_levels.h"
+#include "output/movie/h264_levels.h"
 
 #include <gtest/gtest.h>
 

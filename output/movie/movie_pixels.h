@@ -19,8 +19,10 @@ struct YuvColour {
 const std::array<uint32_t, 16>& paletteWords();
 
 // Each palette colour converted with the BT.709 matrix to limited range (Y' 16..235,
-// Cb, Cr 16..240). BT.709 because players take it for pictures of 720 rows and more
-// when a stream is not tagged; the streams are tagged as well.
+// Cb, Cr 16..240) from its 8-bit channels taken as R', G', B' = channel / 255, each value
+// rounded once to the nearest integer (halves away from zero). BT.709 because players take
+// it for pictures of 720 rows and more when a stream is not tagged; the streams are tagged
+// as well.
 const std::array<YuvColour, 16>& paletteYuv();
 
 // A frame's planes and the distance between the starts of their rows, in bytes.

@@ -49,21 +49,17 @@ class MovieFile {
   MovieFile& operator=(const MovieFile&) = delete;
 
   // The next frame, width x height indices; each frame lasts 1 / framesPerSecond. The
-  // frame is copied and encoded on a thread of the movie's own (the encoder has threads of
-  // its own besides and may keep some frames before it writes them): this returns at once
-  // unless two frames wait for that thread already. Called from one thread at a time.
-  // Throws OutputError, also for a frame before that could not be encoded or written.
+  // frame is converted and encoded before this returns, by the encoder's threads of its
+  // own (it may keep some frames before it writes them). Called from one thread at a time.
+  // Throws OutputError.
   void writeFrame(std::span<const uint8_t> indices);
   // Encodes the frames still held, completes the file and renames it over the target.
   // Throws OutputError (nothing left behind).
   void commit();
 
-  // How long the movie's thread has spent converting and encoding frames so far.
-  double encodingSeconds() const;
-
  private:
-  struct Encoder;
-  std::unique_ptr<Encoder> encoder_;
+  struct Writer;
+  std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace apfel

@@ -1,4 +1,4 @@
-#include "output/h264_levels.h"
+#include "output/movie/h264_levels.h"
 
 #include <array>
 

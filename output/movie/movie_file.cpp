@@ -1,18 +1,13 @@
-#include "output/movie_file.h"
+#include "output/movie/movie_file.h"
 
 #include <sys/stat.h>
 
 #include <cctype>
 #include <climits>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,9 +17,9 @@ extern "C" {
 }
 
 #include "output/atomic_file.h"
-#include "output/ffmpeg_handles.h"
-#include "output/h264_levels.h"
-#include "output/movie_pixels.h"
+#include "output/movie/ffmpeg_handles.h"
+#include "output/movie/h264_levels.h"
+#include "output/movie/movie_pixels.h"
 #include "platform/quoted_input.h"
 
 namespace apfel {
@@ -53,10 +48,6 @@ std::optional<std::string> movieFramesFault(MovieFormat format, int width, int h
 
 namespace {
 
-// Frames handed over that wait for the encoding thread: one to take while the encoder
-// works on the frame before, and one that rides out a frame slow to encode.
-constexpr std::size_t kWaitingFrames = 2;
-
 // The muxer with the file it has opened.
 struct MuxerDeleter {
   void operator()(AVFormatContext* p) const {
@@ -82,10 +73,12 @@ void quietLibraries() {
 
 }  // namespace
 
-struct MovieFile::Encoder {
+// The whole writer of one movie: the temporary file, the muxer that writes the packets into
+// it, and the encoder that makes the packets from the frames.
+struct MovieFile::Writer {
   AtomicFile file;
   int width, height;
-  int64_t frames = 0;      // written so far; the next one's time in frame durations
+  int64_t frames = 0;  // written so far; the next one's time in frame durations
   // Declared after the file: closes its own descriptor of the temporary file before that
   // is removed.
   std::unique_ptr<AVFormatContext, MuxerDeleter> muxer;
@@ -95,22 +88,7 @@ struct MovieFile::Encoder {
   AVStream* stream = nullptr;  // owned by the muxer
   MovieFormat format;
 
-  // The frames handed over and not yet taken by the encoding thread, and what it reports.
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::vector<uint8_t>> waiting;  // kWaitingFrames buffers, used as a ring
-  int firstWaiting = 0, waitingCount = 0;
-  bool encoding = false;       // the thread is converting or encoding a frame
-  bool stopping = false;       // the thread takes no further frame
-  std::exception_ptr failure;  // of the thread, thrown by the next writeFrame or commit
-  double busySeconds = 0;
-  // Started last and stopped first: the thread uses everything above.
-  std::jthread thread;
-
-  Encoder(const std::filesystem::path& path, int w, int h, MovieFormat f) : file(path), width(w), height(h), format(f) {}
-  ~Encoder() { stopThread(); }
-  Encoder(const Encoder&) = delete;
-  Encoder& operator=(const Encoder&) = delete;
+  Writer(const std::filesystem::path& path, int w, int h, MovieFormat f) : file(path), width(w), height(h), format(f) {}
 
   [[noreturn]] void fail(int error) const {
     // The H.264 library reports an allocation (or a thread) it did not get as an error of
@@ -130,15 +108,9 @@ struct MovieFile::Encoder {
   void encode(const AVFrame* next);
   // The frame's colours into the encoder's frame, as the next frame in time.
   void fillFrame(std::span<const uint8_t> indices);
-  // The encoding thread: takes the frames in order until stopped or failed.
-  void encodeWaiting();
-  // Waits until the thread has encoded every frame handed over, then stops it. Throws its
-  // failure.
-  void finishThread();
-  void stopThread() noexcept;
 };
 
-void MovieFile::Encoder::openCodec(int framesPerSecond) {
+void MovieFile::Writer::openCodec(int framesPerSecond) {
   const bool h264 = format == MovieFormat::H264Mp4;
   const AVCodec* encoder = h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_FFV1);
   if (encoder == nullptr) {
@@ -203,7 +175,7 @@ void MovieFile::Encoder::openCodec(int framesPerSecond) {
   check(avcodec_open2(codec.get(), encoder, nullptr));
 }
 
-void MovieFile::Encoder::openMuxer(int framesPerSecond) {
+void MovieFile::Writer::openMuxer(int framesPerSecond) {
   stream = avformat_new_stream(muxer.get(), nullptr);
   if (stream == nullptr) fail(AVERROR(ENOMEM));
   check(avcodec_parameters_from_context(stream->codecpar, codec.get()));
@@ -219,7 +191,7 @@ void MovieFile::Encoder::openMuxer(int framesPerSecond) {
   check(avformat_write_header(muxer.get(), nullptr));
 }
 
-void MovieFile::Encoder::encode(const AVFrame* next) {
+void MovieFile::Writer::encode(const AVFrame* next) {
   check(avcodec_send_frame(codec.get(), next));
   for (;;) {
     const int received = avcodec_receive_packet(codec.get(), packet.get());
@@ -256,34 +228,32 @@ MovieFile::MovieFile(const std::filesystem::path& path, int width, int height, i
     throw OutputError("cannot write " + name + ": a movie is written to a regular file, not to a pipe or a device");
   }
   quietLibraries();
-  encoder_ = std::make_unique<Encoder>(path, width, height, *format);
-  Encoder& e = *encoder_;
+  writer_ = std::make_unique<Writer>(path, width, height, *format);
+  Writer& w = *writer_;
   // "file:" keeps a name with a colon in it from being taken for another protocol.
-  const std::string url = "file:" + e.file.temporaryPath();
+  const std::string url = "file:" + w.file.temporaryPath();
   AVFormatContext* muxer = nullptr;
-  e.check(avformat_alloc_output_context2(&muxer, nullptr, *format == MovieFormat::H264Mp4 ? "mp4" : "matroska",
+  w.check(avformat_alloc_output_context2(&muxer, nullptr, *format == MovieFormat::H264Mp4 ? "mp4" : "matroska",
                                          url.c_str()));
-  e.muxer.reset(muxer);
+  w.muxer.reset(muxer);
   // No random identifier and no library versions in the file: the same frames make the
   // same movie file again (for .mkv on every processor; the H.264 encoder's choices
   // differ a little from processor to processor).
   muxer->flags |= AVFMT_FLAG_BITEXACT;
-  e.openCodec(framesPerSecond);
-  e.openMuxer(framesPerSecond);
-  e.packet.reset(av_packet_alloc());
-  e.frame.reset(av_frame_alloc());
-  if (!e.packet || !e.frame) e.fail(AVERROR(ENOMEM));
-  e.frame->format = e.codec->pix_fmt;
-  e.frame->width = e.codec->width;
-  e.frame->height = e.codec->height;
-  e.check(av_frame_get_buffer(e.frame.get(), 0));
-  e.waiting.resize(kWaitingFrames);
-  e.thread = std::jthread([&e] { e.encodeWaiting(); });
+  w.openCodec(framesPerSecond);
+  w.openMuxer(framesPerSecond);
+  w.packet.reset(av_packet_alloc());
+  w.frame.reset(av_frame_alloc());
+  if (!w.packet || !w.frame) w.fail(AVERROR(ENOMEM));
+  w.frame->format = w.codec->pix_fmt;
+  w.frame->width = w.codec->width;
+  w.frame->height = w.codec->height;
+  w.check(av_frame_get_buffer(w.frame.get(), 0));
 }
 
 MovieFile::~MovieFile() = default;
 
-void MovieFile::Encoder::fillFrame(std::span<const uint8_t> indices) {
+void MovieFile::Writer::fillFrame(std::span<const uint8_t> indices) {
   // The encoder may still hold the last frame's buffers.
   check(av_frame_make_writable(frame.get()));
   AVFrame& f = *frame;
@@ -296,99 +266,22 @@ void MovieFile::Encoder::fillFrame(std::span<const uint8_t> indices) {
   f.pts = frames++;
 }
 
-void MovieFile::Encoder::encodeWaiting() {
-  std::unique_lock lock(mutex);
-  for (;;) {
-    changed.wait(lock, [&] { return stopping || waitingCount > 0; });
-    if (stopping) return;
-    const std::vector<uint8_t>& indices = waiting[static_cast<std::size_t>(firstWaiting)];
-    encoding = true;
-    lock.unlock();
-    const auto start = std::chrono::steady_clock::now();
-    std::exception_ptr error;
-    try {
-      fillFrame(indices);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    lock.lock();
-    // The buffer is free again once its colours are in the encoder's frame.
-    firstWaiting = (firstWaiting + 1) % static_cast<int>(waiting.size());
-    --waitingCount;
-    changed.notify_all();
-    if (!error) {
-      lock.unlock();
-      try {
-        encode(frame.get());
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-    }
-    busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (error) {
-      failure = error;
-      stopping = true;
-    }
-    encoding = false;
-    changed.notify_all();
-  }
-}
-
-void MovieFile::Encoder::finishThread() {
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return stopping || (waitingCount == 0 && !encoding); });
-  }
-  stopThread();
-  if (failure) std::rethrow_exception(failure);
-}
-
-void MovieFile::Encoder::stopThread() noexcept {
-  {
-    const std::lock_guard lock(mutex);
-    stopping = true;
-  }
-  changed.notify_all();
-  if (thread.joinable()) thread.join();
-}
-
 void MovieFile::writeFrame(std::span<const uint8_t> indices) {
-  Encoder& e = *encoder_;
-  if (indices.size() != static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height)) {
+  Writer& w = *writer_;
+  if (indices.size() != static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height)) {
     throw std::invalid_argument("MovieFile::writeFrame: not width x height indices");
   }
-  std::unique_lock lock(e.mutex);
-  // Room for the frame: the thread converts a frame before it encodes it, so this waits
-  // only while it encodes one and holds the others.
-  e.changed.wait(lock, [&] { return e.stopping || e.waitingCount < static_cast<int>(e.waiting.size()); });
-  if (e.failure) std::rethrow_exception(e.failure);
-  if (e.stopping) throw std::logic_error("MovieFile::writeFrame after commit");
-  // The free buffer after the waiting ones: the thread takes it only once it is counted,
-  // and frames come from one thread, so it is filled without the lock.
-  const auto at = static_cast<std::size_t>(e.firstWaiting + e.waitingCount) % e.waiting.size();
-  std::vector<uint8_t>& free = e.waiting[at];
-  lock.unlock();
-  free.assign(indices.begin(), indices.end());
-  lock.lock();
-  ++e.waitingCount;
-  lock.unlock();
-  e.changed.notify_all();
-}
-
-double MovieFile::encodingSeconds() const {
-  const std::lock_guard lock(encoder_->mutex);
-  return encoder_->busySeconds;
+  w.fillFrame(indices);
+  w.encode(w.frame.get());
 }
 
 void MovieFile::commit() {
-  Encoder& e = *encoder_;
-  e.finishThread();
-  e.encode(nullptr);
-  e.check(av_write_trailer(e.muxer.get()));
-  e.check(avio_closep(&e.muxer->pb));
+  Writer& w = *writer_;
+  w.encode(nullptr);
+  w.check(av_write_trailer(w.muxer.get()));
+  w.check(avio_closep(&w.muxer->pb));
   // Synced to the disk and renamed over the target.
-  e.file.commit();
+  w.file.commit();
 }
 
 }  // namespace apfel
