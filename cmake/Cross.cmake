@@ -11,6 +11,7 @@ set(qemu_arm arm)
 set(qemu_i686 i386)
 set(qemu_s390x s390x)
 set(qemu_ppc64le ppc64le)
+set(qemu_riscv64 riscv64)
 set(APFEL_QEMU qemu-${qemu_${CMAKE_SYSTEM_PROCESSOR}})
 find_program(APFEL_QEMU_PATH ${APFEL_QEMU} REQUIRED)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cross-run.sh.in ${PROJECT_BINARY_DIR}/run @ONLY

@@ -3,8 +3,10 @@
 # Debian 12 and Debian 13 are supported; on any other system it installs nothing and ends with status 2.
 #   scripts/setup.sh                        what the viewer, the tests and the package need here
 #   scripts/setup.sh --cross ARCH [ROOT]    also what a build for another processor needs (ARCH: arm64,
-#                                           armhf, i386, s390x, ppc64el): its cross compiler and qemu-user, and in ROOT
-#                                           (default build/cross-ARCH/sysroot) the target's libraries
+#                                           armhf, i386, s390x, ppc64el, riscv64): its cross compiler and qemu-user,
+#                                           and in ROOT (default build/cross-ARCH/sysroot) the target's libraries;
+#                                           on Debian 12, for riscv64 only qemu-user (Debian 12 has no riscv64
+#                                           libraries: make builds for it in a Debian 13 root, scripts/in-release.sh)
 #   scripts/setup.sh --cross ARCH --package [ROOT]
 #                                           and what packing it needs: the libraries the programs link,
 #                                           installed as packages of ARCH, where dpkg-shlibdeps finds them
@@ -38,6 +40,7 @@ packages=(
 
 cross_arch=
 cross_package=
+emulator_only=
 if [[ "${1:-}" == --cross ]]; then
   cross_arch=${2:?usage: setup.sh --cross ARCH [--package] [ROOT]}
   shift 2
@@ -54,9 +57,17 @@ if [[ "${1:-}" == --cross ]]; then
     i386) triplet=i686-linux-gnu ;;
     s390x) triplet=s390x-linux-gnu ;;
     ppc64el) triplet=powerpc64le-linux-gnu ;;
-    *) echo "setup.sh: no cross build for '$cross_arch' (arm64, armhf, i386, s390x, ppc64el)" >&2; exit 2 ;;
+    riscv64) triplet=riscv64-linux-gnu ;;
+    *) echo "setup.sh: no cross build for '$cross_arch' (arm64, armhf, i386, s390x, ppc64el, riscv64)" >&2; exit 2 ;;
   esac
-  packages+=("g++-$triplet" qemu-user)
+  packages+=(qemu-user)
+  # Debian's archive has riscv64 packages from Debian 13 on; on Debian 12 the emulator here
+  # runs the programs of a build made in a Debian 13 root.
+  if [[ "$cross_arch" == riscv64 && "$release" == debian:12 ]]; then
+    emulator_only=1
+  else
+    packages+=("g++-$triplet")
+  fi
 fi
 
 sudo=()
@@ -80,6 +91,11 @@ if ((${#missing[@]})); then
 fi
 
 [[ -n "$cross_arch" ]] || exit 0
+if [[ -n "$emulator_only" ]]; then
+  echo "setup.sh: Debian 12 has no $cross_arch libraries; qemu-user is installed here, the compiler and" \
+    "the libraries are Debian 13's, in the root where make builds for $cross_arch (scripts/in-release.sh trixie ...)"
+  exit 0
+fi
 
 add_architecture() {
   if ! dpkg --print-foreign-architectures | grep -qx "$cross_arch"; then
