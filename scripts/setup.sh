@@ -149,7 +149,7 @@ sysroot_packages=(
   libsdl2-dev libx11-dev libavformat-dev libavcodec-dev libavutil-dev
 )
 stamp="$sysroot/.packages"
-wanted="links inside; ${sysroot_packages[*]}"
+wanted="merged /usr; links inside; ${sysroot_packages[*]}"
 if [[ -f "$stamp" && "$(cat "$stamp")" == "$wanted" ]]; then
   exit 0
 fi
@@ -175,6 +175,13 @@ for deb in "$work"/archives/*.deb; do
     libc6-dev_* | linux-libc-dev_* | libcrypt-dev_* | libstdc++-*-dev_* | libgcc-*-dev_*) continue ;;
   esac
   dpkg -x "$deb" "$sysroot"
+done
+# Debian 13's packages have their files under /usr alone, its systems link /lib and the
+# others there (the emulator looks for the loader in /lib): so does the folder.
+for dir in bin sbin lib lib32 lib64 libx32; do
+  if [[ -d "$sysroot/usr/$dir" && ! -e "$sysroot/$dir" ]]; then
+    ln -s "usr/$dir" "$sysroot/$dir"
+  fi
 done
 # Links that name a path of the target's root (the loader's /lib64/ld64.so.2 on ppc64el)
 # point into the folder instead.
