@@ -1,8 +1,9 @@
 # `make run` builds and starts the viewer; `make test` builds everything with sanitizers and runs every test.
 # `make install PREFIX=... DESTDIR=...` installs the Release build; `make deb` packs it as a Debian package.
-# `make cross ARCH=arm64` (or armhf, i386, s390x, ppc64el) builds the programs for that processor into build/cross-ARCH/,
-# where `run PROGRAM ARGS...` runs one under qemu-user; `make test-cross ARCH=...` runs the tests there
-# that need no display; `make deb ARCH=arm64` packs that build as a package for the processor.
+# `make cross ARCH=arm64` (or armhf, i386, s390x, ppc64el, riscv64) builds the programs for that processor into
+# build/cross-ARCH/, where `run PROGRAM ARGS...` runs one under qemu-user; `make test-cross ARCH=...` runs the tests
+# there that need no display; `make deb ARCH=arm64` packs that build as a package for the processor. riscv64 is
+# built against Debian 13's libraries: on Debian 12 in a fresh Debian 13 root, as root (scripts/in-release.sh).
 # `make test-release RELEASE=trixie` (or bookworm) runs the README's two commands in a fresh minimal root
 # of that Debian release (as root; the root is made under /var/tmp and removed again).
 # `make web` builds the viewer for a web page into build/web/, `make serve-web` serves it on 127.0.0.1,
@@ -24,6 +25,13 @@ WEB_DIR ?= build/web
 WEB_BUILD_DIR ?= build/web-build
 WEB_NPM_DIR ?= build/web-npm
 WEB_PORT ?= 8640
+
+# Debian 12 has no riscv64 libraries: there a riscv64 build runs in a fresh Debian 13 root, on
+# this tree (its build folder stays), with a native build of that release to compare with.
+HOST_RELEASE := $(shell . /etc/os-release 2>/dev/null && echo "$$VERSION_CODENAME")
+ifeq ($(ARCH):$(HOST_RELEASE),riscv64:bookworm)
+IN_RELEASE := trixie
+endif
 
 .PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross test-release \
   setup-web web-npm web serve-web test-web
@@ -52,26 +60,26 @@ test: test-build
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
+bench: release
+	$(RELEASE_DIR)/apfel-bench
+
 # apfel_VERSION_ARCH.deb in the Release build folder, or with ARCH= in the cross build's.
 ifeq ($(ARCH),)
 deb: release
 	cd $(RELEASE_DIR) && cpack -G DEB
+cross test-cross: cross-configure
+else ifneq ($(IN_RELEASE),)
+# The same goal with this make in the root; this machine gets the emulator, which runs the
+# programs of the build afterwards (build/cross-riscv64/run ...).
+cross test-cross deb: setup
+	./scripts/setup.sh --cross $(ARCH)
+	./scripts/in-release.sh $(IN_RELEASE) \
+	  "make $@ ARCH=$(ARCH) JOBS=$(JOBS) CROSS_DIR=$(CROSS_DIR) RELEASE_DIR=$(CROSS_DIR)/native-$(IN_RELEASE)"
 else
 deb: CROSS_SETUP = --cross $(ARCH) --package
 deb: cross-configure
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render apfel_packaging_files
 	cd $(CROSS_DIR) && cpack -G DEB
-endif
-
-bench: release
-	$(RELEASE_DIR)/apfel-bench
-
-cross-configure: setup
-	@test -n "$(ARCH)" || { echo "make $(MAKECMDGOALS) ARCH=arm64 (or armhf, i386, s390x, ppc64el)" >&2; exit 2; }
-	./scripts/setup.sh $(CROSS_SETUP) $(CROSS_DIR)/sysroot
-	cmake -S . -B $(CROSS_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/cross-toolchain.cmake) \
-	  -DAPFEL_CROSS_ARCH=$(ARCH) -DAPFEL_SYSROOT=$(abspath $(CROSS_DIR)/sysroot) \
-	  -DAPFEL_NATIVE_RENDER=$(abspath $(RELEASE_DIR))/apfel-render
 
 cross: cross-configure
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render apfel-bench
@@ -87,6 +95,14 @@ test-cross: cross-configure
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render \
 	  apfel_unit_tests apfel_flow_tests apfel_movie_tests apfel_render_tool_tests
 	ctest --test-dir $(CROSS_DIR) --output-on-failure -j $(JOBS) -LE display
+endif
+
+cross-configure: setup
+	@test -n "$(ARCH)" || { echo "make $(MAKECMDGOALS) ARCH=arm64 (or armhf, i386, s390x, ppc64el, riscv64)" >&2; exit 2; }
+	./scripts/setup.sh $(CROSS_SETUP) $(CROSS_DIR)/sysroot
+	cmake -S . -B $(CROSS_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/cross-toolchain.cmake) \
+	  -DAPFEL_CROSS_ARCH=$(ARCH) -DAPFEL_SYSROOT=$(abspath $(CROSS_DIR)/sysroot) \
+	  -DAPFEL_NATIVE_RENDER=$(abspath $(RELEASE_DIR))/apfel-render
 
 test-release: setup
 	@test -n "$(RELEASE)" || { echo "make test-release RELEASE=trixie (or bookworm)" >&2; exit 2; }

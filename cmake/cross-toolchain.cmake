@@ -1,10 +1,11 @@
 # Toolchain for a build for another processor with Debian's cross compilers:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake -DAPFEL_CROSS_ARCH=arm64 \
 #         -DAPFEL_SYSROOT=<folder that scripts/setup.sh --cross arm64 filled>
-# APFEL_CROSS_ARCH is Debian's name of the architecture (arm64, armhf, i386, s390x, ppc64el). The
-# compilers bring the C library and the C++ runtime; every other library, its headers and
-# its CMake and pkg-config files come from APFEL_SYSROOT, where the emulator also finds
-# the loader (see cmake/Cross.cmake).
+# APFEL_CROSS_ARCH is Debian's name of the architecture (arm64, armhf, i386, s390x, ppc64el,
+# riscv64; riscv64 from Debian 13 on). The compilers bring the C library and the C++ runtime;
+# every other library, its headers and its CMake and pkg-config files come from
+# APFEL_SYSROOT, where the emulator also finds the loader (see cmake/Cross.cmake). Compiler
+# and libraries are of one release.
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES APFEL_CROSS_ARCH APFEL_SYSROOT)
 
 # APFEL_CROSS_TRIPLET names the cross compiler, APFEL_CROSS_MULTIARCH Debian's folder of
@@ -25,8 +26,11 @@ elseif(APFEL_CROSS_ARCH STREQUAL "s390x")
 elseif(APFEL_CROSS_ARCH STREQUAL "ppc64el")
   set(CMAKE_SYSTEM_PROCESSOR ppc64le)
   set(APFEL_CROSS_TRIPLET powerpc64le-linux-gnu)
+elseif(APFEL_CROSS_ARCH STREQUAL "riscv64")
+  set(CMAKE_SYSTEM_PROCESSOR riscv64)
+  set(APFEL_CROSS_TRIPLET riscv64-linux-gnu)
 else()
-  message(FATAL_ERROR "APFEL_CROSS_ARCH: arm64, armhf, i386, s390x or ppc64el, not '${APFEL_CROSS_ARCH}'")
+  message(FATAL_ERROR "APFEL_CROSS_ARCH: arm64, armhf, i386, s390x, ppc64el or riscv64, not '${APFEL_CROSS_ARCH}'")
 endif()
 if(NOT DEFINED APFEL_CROSS_MULTIARCH)
   set(APFEL_CROSS_MULTIARCH ${APFEL_CROSS_TRIPLET})

@@ -3,13 +3,15 @@
 # Debian 12 and Debian 13 are supported; on any other system it installs nothing and ends with status 2.
 #   scripts/setup.sh                        what the viewer, the tests and the package need here
 #   scripts/setup.sh --cross ARCH [ROOT]    also what a build for another processor needs (ARCH: arm64,
-#                                           armhf, i386, s390x, ppc64el): its cross compiler and qemu-user, and in ROOT
-#                                           (default build/cross-ARCH/sysroot) the target's libraries
-#   scripts/setup.sh --web                  also what the web build and its tests need: Emscripten, Node.js
-#                                           with npm, and Chromium
+#                                           armhf, i386, s390x, ppc64el, riscv64): its cross compiler and qemu-user,
+#                                           and in ROOT (default build/cross-ARCH/sysroot) the target's libraries;
+#                                           on Debian 12, for riscv64 only qemu-user (Debian 12 has no riscv64
+#                                           libraries: make builds for it in a Debian 13 root, scripts/in-release.sh)
 #   scripts/setup.sh --cross ARCH --package [ROOT]
 #                                           and what packing it needs: the libraries the programs link,
 #                                           installed as packages of ARCH, where dpkg-shlibdeps finds them
+#   scripts/setup.sh --web                  also what the web build and its tests need: Emscripten, Node.js
+#                                           with npm, and Chromium
 set -euo pipefail
 
 # Package names are those both releases share; where a name carries a version (the clang
@@ -45,6 +47,7 @@ if [[ "${1:-}" == --web ]]; then
   # npm comes with Node.js where Node.js is not Debian's own.
   command -v npm >/dev/null || packages+=(npm)
 fi
+emulator_only=
 if [[ "${1:-}" == --cross ]]; then
   cross_arch=${2:?usage: setup.sh --cross ARCH [--package] [ROOT]}
   shift 2
@@ -61,9 +64,17 @@ if [[ "${1:-}" == --cross ]]; then
     i386) triplet=i686-linux-gnu ;;
     s390x) triplet=s390x-linux-gnu ;;
     ppc64el) triplet=powerpc64le-linux-gnu ;;
-    *) echo "setup.sh: no cross build for '$cross_arch' (arm64, armhf, i386, s390x, ppc64el)" >&2; exit 2 ;;
+    riscv64) triplet=riscv64-linux-gnu ;;
+    *) echo "setup.sh: no cross build for '$cross_arch' (arm64, armhf, i386, s390x, ppc64el, riscv64)" >&2; exit 2 ;;
   esac
-  packages+=("g++-$triplet" qemu-user)
+  packages+=(qemu-user)
+  # Debian's archive has riscv64 packages from Debian 13 on; on Debian 12 the emulator here
+  # runs the programs of a build made in a Debian 13 root.
+  if [[ "$cross_arch" == riscv64 && "$release" == debian:12 ]]; then
+    emulator_only=1
+  else
+    packages+=("g++-$triplet")
+  fi
 fi
 
 sudo=()
@@ -87,6 +98,11 @@ if ((${#missing[@]})); then
 fi
 
 [[ -n "$cross_arch" ]] || exit 0
+if [[ -n "$emulator_only" ]]; then
+  echo "setup.sh: Debian 12 has no $cross_arch libraries; qemu-user is installed here, the compiler and" \
+    "the libraries are Debian 13's, in the root where make builds for $cross_arch (scripts/in-release.sh trixie ...)"
+  exit 0
+fi
 
 add_architecture() {
   if ! dpkg --print-foreign-architectures | grep -qx "$cross_arch"; then
@@ -140,7 +156,7 @@ sysroot_packages=(
   libsdl2-dev libx11-dev libavformat-dev libavcodec-dev libavutil-dev
 )
 stamp="$sysroot/.packages"
-wanted="links inside; ${sysroot_packages[*]}"
+wanted="merged /usr; links inside; ${sysroot_packages[*]}"
 if [[ -f "$stamp" && "$(cat "$stamp")" == "$wanted" ]]; then
   exit 0
 fi
@@ -166,6 +182,13 @@ for deb in "$work"/archives/*.deb; do
     libc6-dev_* | linux-libc-dev_* | libcrypt-dev_* | libstdc++-*-dev_* | libgcc-*-dev_*) continue ;;
   esac
   dpkg -x "$deb" "$sysroot"
+done
+# Debian 13's packages have their files under /usr alone, its systems link /lib and the
+# others there (the emulator looks for the loader in /lib): so does the folder.
+for dir in bin sbin lib lib32 lib64 libx32; do
+  if [[ -d "$sysroot/usr/$dir" && ! -e "$sysroot/$dir" ]]; then
+    ln -s "usr/$dir" "$sysroot/$dir"
+  fi
 done
 # Links that name a path of the target's root (the loader's /lib64/ld64.so.2 on ppc64el)
 # point into the folder instead.
