@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/desktop/window_keys.h"
 #include "platform/fatal_error.h"
@@ -142,9 +143,12 @@ void Window::upload(const Screen& screen, int first, int last) {
   int pitch = 0;
   if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return;
   for (int y = first; y <= last; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y - first) * pitch);
+    // Copied byte-wise: the compiler need not know that the texture's rows are aligned.
+    uint8_t* out = static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y - first) * pitch;
     const std::span<const uint8_t> in = screen.row(y);
-    for (int x = 0; x < kScreenWidth; ++x) out[x] = colours_[in[static_cast<std::size_t>(x)] & 0x0F];
+    for (std::size_t x = 0; x < kScreenWidth; ++x) {
+      std::memcpy(out + x * sizeof(uint32_t), &colours_[in[x] & 0x0F], sizeof(uint32_t));
+    }
   }
   SDL_UnlockTexture(texture_);
 }

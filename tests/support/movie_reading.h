@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -82,8 +83,12 @@ inline void takeFrames(AVCodecContext& codec, AVFrame& frame, DecodedMovie& movi
     } else if (frame.format == AV_PIX_FMT_0RGB32 || frame.format == AV_PIX_FMT_RGB32) {
       std::vector<uint32_t> pixels;
       for (int y = 0; y < frame.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(frame.data[0] + y * frame.linesize[0]);
-        for (int x = 0; x < frame.width; ++x) pixels.push_back(row[x] & 0xFFFFFFu);
+        const uint8_t* row = frame.data[0] + y * frame.linesize[0];
+        for (int x = 0; x < frame.width; ++x) {
+          uint32_t pixel;
+          std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+          pixels.push_back(pixel & 0xFFFFFFu);
+        }
       }
       movie.rgbFrames.push_back(std::move(pixels));
     }
