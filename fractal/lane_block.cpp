@@ -149,10 +149,18 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
   if (kWatchSubnormals) marks.smallest = hn::Min(marks.smallest, e);
   const auto midpoint = atMidpoints(dd, re);
   if (HWY_UNLIKELY(!hn::AllFalse(dd, midpoint))) re = settledDifference(dd, hn::Mul(xr, xr), ii, re, midpoint);
-  // xr + xr is exact, and so is its product with xi: 2 zr zi rounded once to binary32.
-  const auto ti = hn::DemoteTo(df, hn::Mul(hn::Add(xr, xr), xi));
+  const auto ci = hn::LoadU(df, block.ci + first);
+  hn::Vec<FloatsOf<DD>> zi;
+  if (kWatchSubnormals) {
+    // xr + xr is exact, and so is its product with xi: t.im = 2 zr zi rounded once.
+    zi = hn::Add(hn::DemoteTo(df, hn::Mul(hn::Add(xr, xr), xi)), ci);
+  } else {
+    // Outside the binary32 subnormal range (here zr zi is 0 or at least 2^-98 in magnitude)
+    // doubling commutes with the rounding, so t.im is the binary32 zr zi doubled; that
+    // product by 2 is exact, so the fused form is t.im + c.im rounded once.
+    zi = hn::MulAdd(hn::DemoteTo(df, hn::Mul(xr, xi)), hn::Set(df, 2.0f), ci);
+  }
   const auto zr = hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + first));
-  const auto zi = hn::Add(ti, hn::LoadU(df, block.ci + first));
   if (kCycles) {
     // Bit for bit.
     const hn::RebindToUnsigned<decltype(df)> du;
