@@ -101,10 +101,13 @@ HWY_INLINE uint64_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
 constexpr int kTargetLanes = std::clamp(6 * static_cast<int>(hn::MaxLanes(Doubles())), 24, LaneBlock::kMaxLanes);
 
 // The lanes first .. first + lanes of DD - 1 of the block: z as binary32 values widened to
-// binary64 for the step.
+// binary64 for the step, and (cycle detection) the least difference of z from the saved value
+// after any step of the block: the bits in which the parts' patterns differ, zero where z was
+// the saved value bit for bit (kept as a vector, as masks are few).
 template <class DD>
 struct Group {
   hn::Vec<DD> xr, xi;
+  hn::Vec<hn::RebindToUnsigned<FloatsOf<DD>>> unlike;
 };
 
 // The group's lanes from the block, which also keeps them as the block's start.
@@ -117,16 +120,9 @@ HWY_INLINE Group<DD> loadGroup(DD dd, LaneBlock& block, int first, int32_t steps
   hn::StoreU(zi, df, block.startIm + first);
   const hn::Rebind<int32_t, DD> di;
   hn::StoreU(hn::Set(di, steps), di, block.passed + first);
-  return {hn::PromoteTo(dd, zr), hn::PromoteTo(dd, zi)};
+  const hn::RebindToUnsigned<decltype(df)> du;
+  return {hn::PromoteTo(dd, zr), hn::PromoteTo(dd, zi), hn::Set(du, ~uint32_t{0})};
 }
-
-// Where a step leaves its marks beyond the group's z: the smallest squared modulus seen
-// (the subnormal watch) and the lanes that arrived on their saved value (cycle detection).
-template <class DD>
-struct StepMarks {
-  hn::Vec<DD> smallest;
-  uint64_t arrived = 0;
-};
 
 // One step of z <- z^2 + c on the group of lanes `first` on, its test first; returns the
 // lanes whose test passed, as bits of the block's lanes. The products of binary32 values are exact in binary64, so
@@ -136,7 +132,7 @@ struct StepMarks {
 // separately; with an inexact product it is never used. The sums t + c of two binary32
 // values are rounded once, in binary32 lanes.
 template <class DD, bool kWatchSubnormals, bool kCycles>
-HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, int first, StepMarks<DD>& marks) {
+HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, int first, hn::Vec<DD>& smallest) {
   const FloatsOf<DD> df;
   const hn::Vec<DD> xr = group.xr;
   const hn::Vec<DD> xi = group.xi;
@@ -146,7 +142,7 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
   const auto e = hn::MulAdd(xr, xr, ii);
   auto re = hn::MulSub(xr, xr, ii);
   const uint64_t passed = uint64_t{laneBits(dd, belowFour(dd, e))} << first;
-  if (kWatchSubnormals) marks.smallest = hn::Min(marks.smallest, e);
+  if (kWatchSubnormals) smallest = hn::Min(smallest, e);
   const auto midpoint = atMidpoints(dd, re);
   if (HWY_UNLIKELY(!hn::AllFalse(dd, midpoint))) re = settledDifference(dd, hn::Mul(xr, xr), ii, re, midpoint);
   const auto ci = hn::LoadU(df, block.ci + first);
@@ -162,11 +158,10 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
   }
   const auto zr = hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + first));
   if (kCycles) {
-    // Bit for bit.
     const hn::RebindToUnsigned<decltype(df)> du;
-    const auto same = hn::And(hn::Eq(hn::BitCast(du, zr), hn::BitCast(du, hn::LoadU(df, block.savedRe + first))),
-                              hn::Eq(hn::BitCast(du, zi), hn::BitCast(du, hn::LoadU(df, block.savedIm + first))));
-    marks.arrived |= uint64_t{laneBits(du, same)} << first;
+    const auto unlikeRe = hn::Xor(hn::BitCast(du, zr), hn::BitCast(du, hn::LoadU(df, block.savedRe + first)));
+    const auto unlikeIm = hn::Xor(hn::BitCast(du, zi), hn::BitCast(du, hn::LoadU(df, block.savedIm + first)));
+    group.unlike = hn::Min(group.unlike, hn::Or(unlikeRe, unlikeIm));
   }
   group.xr = hn::PromoteTo(dd, zr);
   group.xi = hn::PromoteTo(dd, zi);
@@ -215,8 +210,9 @@ HWY_INLINE uint64_t storeGroup(const Group<DD>& group, LaneBlock& block, int fir
 }
 
 // kGroups groups of DD lanes (lanes 0 .. kGroups * lanes - 1) run kSteps steps; a lane
-// leaves at its first failed test, or (kCycles) once it arrived on its saved value after a
-// passed test.
+// leaves at its first failed test. With kCycles, a lane cycled if it arrived on its saved
+// value after a passed test: an orbit that did repeats the tests it passed since and never
+// fails, so those are the lanes that arrived at some step and are alive at the end.
 template <class DD, int kGroups, int kSteps, bool kWatchSubnormals, bool kCycles>
 HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   const DD dd;
@@ -226,22 +222,26 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   for (int g = 0; g < kGroups; ++g) groups[g] = loadGroup(dd, block, g * kN, kSteps);
   constexpr uint64_t kGroupLanes = (uint64_t{1} << (kGroups * kN)) - 1;
   uint64_t alive = kGroupLanes;
-  uint64_t cycled = 0;
-  StepMarks<DD> marks{hn::Set(dd, HUGE_VAL)};
+  auto smallest = hn::Set(dd, HUGE_VAL);
   for (int step = 0; step < kSteps; ++step) {
     uint64_t pass = 0;
-    marks.arrived = 0;
     for (int g = 0; g < kGroups; ++g) {
-      pass |= stepGroup<DD, kWatchSubnormals, kCycles>(dd, groups[g], block, g * kN, marks);
+      pass |= stepGroup<DD, kWatchSubnormals, kCycles>(dd, groups[g], block, g * kN, smallest);
     }
     retireFailedLanes(block.passed, alive, pass, step);
-    // Only a step after a passed test counts.
-    if (kCycles) cycled |= marks.arrived & alive;
-    // Once every lane has failed or cycled, the rest of the block would change nothing.
-    if ((alive & ~cycled) == 0) break;
+    // Once every lane has failed, the rest of the block would change nothing.
+    if (alive == 0) break;
   }
 
-  const uint64_t inexact = kWatchSubnormals ? nearSubnormals(dd, marks.smallest, kGroups) & kGroupLanes : 0;
+  uint64_t cycled = 0;
+  if (kCycles) {
+    const hn::RebindToUnsigned<FloatsOf<DD>> du;
+    for (int g = 0; g < kGroups; ++g) {
+      cycled |= uint64_t{laneBits(du, hn::Eq(groups[g].unlike, hn::Zero(du)))} << (g * kN);
+    }
+    cycled &= alive;
+  }
+  const uint64_t inexact = kWatchSubnormals ? nearSubnormals(dd, smallest, kGroups) & kGroupLanes : 0;
   // Lanes whose values are right and go on (not failed, cycled or reached depth yet).
   const uint64_t goingOn = alive & ~cycled & ~inexact;
   uint64_t due = 0;
