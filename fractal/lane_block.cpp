@@ -18,6 +18,7 @@
 
 #include "fractal/exact_round.h"
 #include "fractal/lane_engine.h"
+#include "fractal/lane_fused-inl.h"
 #include "fractal/lane_ops-inl.h"
 #include "fractal/lane_targets.h"
 
@@ -125,12 +126,12 @@ HWY_INLINE Group<DD> loadGroup(DD dd, LaneBlock& block, int first, int32_t steps
 }
 
 // One step of z <- z^2 + c on the group of lanes `first` on, its test first; returns the
-// lanes whose test passed, as bits of the block's lanes. The products of binary32 values are exact in binary64, so
-// absSquared, the test and t.im come out right from binary64 alone, and t.re does once a
-// midpoint is settled (but in the binary32 subnormal range, which the watch reports). Where
-// a product is exact, a fused multiply-add rounds once, as the product and the sum do
-// separately; with an inexact product it is never used. The sums t + c of two binary32
-// values are rounded once, in binary32 lanes.
+// lanes whose test passed, as bits of the block's lanes. The products of binary32 values are
+// exact in binary64, so absSquared, the test and t.im come out right from binary64 alone,
+// and t.re does once a midpoint is settled (but in the binary32 subnormal range, which the
+// watch reports: the smallest squared modulus). Fused forms take exact products only (see
+// lane_fused-inl.h). The sums t + c of two binary32 values are rounded once, in binary32
+// lanes; with cycle detection the group keeps how far z is from its saved value.
 template <class DD, bool kWatchSubnormals, bool kCycles>
 HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, int first, hn::Vec<DD>& smallest) {
   const FloatsOf<DD> df;
@@ -139,8 +140,8 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
   const auto ii = hn::Mul(xi, xi);
   // xr * xr is exact, so the fused forms are the binary64 sum and difference of the exact
   // squares, each rounded once.
-  const auto e = hn::MulAdd(xr, xr, ii);
-  auto re = hn::MulSub(xr, xr, ii);
+  const auto e = exactProductPlus(xr, xr, ii);
+  auto re = exactProductMinus(xr, xr, ii);
   const uint64_t passed = uint64_t{laneBits(dd, belowFour(dd, e))} << first;
   if (kWatchSubnormals) smallest = hn::Min(smallest, e);
   const auto midpoint = atMidpoints(dd, re);
@@ -154,7 +155,7 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
     // Outside the binary32 subnormal range (here zr zi is 0 or at least 2^-98 in magnitude)
     // doubling commutes with the rounding, so t.im is the binary32 zr zi doubled; that
     // product by 2 is exact, so the fused form is t.im + c.im rounded once.
-    zi = hn::MulAdd(hn::DemoteTo(df, hn::Mul(xr, xi)), hn::Set(df, 2.0f), ci);
+    zi = exactProductPlus(hn::DemoteTo(df, hn::Mul(xr, xi)), hn::Set(df, 2.0f), ci);
   }
   const auto zr = hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + first));
   if (kCycles) {
