@@ -7,7 +7,8 @@
 // at a steady rate, so the ratio of two kernels' rates is the ratio of their times for the
 // same picture. The table at the end gives each kernel's time per row, its iterations per
 // second, its speed over the reference and its share of the rate of the non-exact binary32
-// kernel of the same instruction set, the ceiling of that target's lanes.
+// kernel of the same instruction set, the ceiling of that target's lanes; a last table gives,
+// per view and instruction set, the exact kernels over that ceiling.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,6 +167,45 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
     std::printf("binary32-*-NOT-EXACT ignores the picture's rounding rules (its counts differ); it marks the\n"
                 "throughput ceiling of its instruction set only. %% ceiling: of the same instruction set's.\n");
+    printYardstick(benchViews, kernels);
+  }
+
+  // Per view and instruction set: the exact kernel without cycle detection, one row a call as
+  // the ceiling runs (the steps it really executes), and the best exact kernel of the set
+  // (with cycle detection its rate counts the steps an orbit found cycling was spared), each
+  // over the ceiling.
+  void printYardstick(const std::vector<BenchView>& benchViews, const std::vector<Contender>& kernels) const {
+    std::printf("\n%-14s %-8s %18s %14s  %s\n", "view", "set", "-nocycle/ceiling", "best/ceiling", "best exact kernel");
+    for (const BenchView& bench : benchViews) {
+      const auto view = results_.find(bench.name);
+      if (view == results_.end()) continue;
+      for (const Contender& ceiling : kernels) {
+        if (!ceiling.ceiling.empty() || !ceiling.name.starts_with("binary32-")) continue;
+        const auto ceilingResult = view->second.find(ceiling.name);
+        if (ceilingResult == view->second.end()) continue;
+        const double rate = ceilingResult->second.iterationsPerSecond;
+        const std::string set = ceiling.name.substr(9, ceiling.name.size() - 9 - 10);  // binary32-SET-NOT-EXACT
+        const Result* best = nullptr;
+        std::string bestName;
+        for (const Contender& kernel : kernels) {
+          const auto result = view->second.find(kernel.name);
+          if (kernel.ceiling != ceiling.name || result == view->second.end()) continue;
+          if (best == nullptr || result->second.iterationsPerSecond > best->iterationsPerSecond) {
+            best = &result->second;
+            bestName = kernel.name;
+          }
+        }
+        if (best == nullptr) continue;
+        const auto nocycle = view->second.find(set + "-nocycle");
+        std::printf("%-14s %-8s", bench.name, set.c_str());
+        if (nocycle != view->second.end()) {
+          std::printf(" %18.2f", nocycle->second.iterationsPerSecond / rate);
+        } else {
+          std::printf(" %18s", "-");
+        }
+        std::printf(" %14.2f  %s\n", best->iterationsPerSecond / rate, bestName.c_str());
+      }
+    }
   }
 
  private:

@@ -18,6 +18,7 @@
 
 #include "fractal/exact_round.h"
 #include "fractal/lane_engine.h"
+#include "fractal/lane_fused-inl.h"
 #include "fractal/lane_ops-inl.h"
 #include "fractal/lane_targets.h"
 
@@ -37,14 +38,6 @@ using TailDoubles = hn::CappedTag<double, 2>;
 template <class DD>
 using FloatsOf = hn::Rebind<float, DD>;
 
-// The lanes of the midpoint watch (see watchMidpoints) over DD: each binary64 lane's watched
-// bits go to the high 32-bit half of a 64-bit lane, and the minimum is taken over the
-// 32-bit halves (the low halves hold zeros and are never read) or, on a one-lane target,
-// over the whole 64-bit lane, whose high half it decides.
-template <class DD>
-using MidpointWatchOf =
-    std::conditional_t<(hn::MaxLanes(DD()) > 1), hn::Repartition<int32_t, DD>, hn::RebindToSigned<DD>>;
-
 // ---- The exactness predicates, each on the lane type ----
 
 // absSquared(z) < 4, from the binary64 sum of the exact binary64 squares (see kEscapeBound).
@@ -55,37 +48,40 @@ HWY_INLINE hn::Mask<DD> belowFour(DD dd, hn::Vec<DD> squaredModulus) {
 
 // t.re = zr^2 - zi^2 rounded in binary64, then to binary32, agrees with the picture's
 // rounding (to 64 bits, then to binary32) unless the binary64 value is a binary32 midpoint
-// (see isBinary32Midpoint) or lies in the binary32 subnormal range. A normal binary64 value
-// is a midpoint when its round bit is set and the 28 bits below it are clear: bits 28..0 of
-// its pattern. Shifted left by 35, they fill the high 32 bits of the lane, which read as an
-// int32 are then INT32_MIN, the least int32, so the minimum of those halves over a block's
-// steps tells whether any step met a midpoint. The bits are taken from the lane's value by
-// shifts, not from its place in memory, so the byte order of the processor does not count.
+// (see isBinary32Midpoint) or lies in the binary32 subnormal range. A binary64 value of the
+// binary32 normal range is a midpoint when its round bit (bit 28 of its pattern) is set and
+// the 28 bits below it are clear. The bits are taken from the lane's value, not from its
+// place in memory, so the byte order of the processor does not count.
 template <class DD>
-HWY_INLINE void watchMidpoints(hn::Vec<DD> re, hn::Vec<MidpointWatchOf<DD>>& lowest) {
+HWY_INLINE hn::Mask<DD> atMidpoints(DD dd, hn::Vec<DD> x) {
   const hn::RebindToUnsigned<DD> du;
-  lowest = hn::Min(lowest, hn::BitCast(MidpointWatchOf<DD>(), hn::ShiftLeft<35>(hn::BitCast(du, re))));
+  const auto below = hn::And(hn::BitCast(du, x), hn::Set(du, uint64_t{0x1FFFFFFF}));
+  return hn::RebindMask(dd, hn::Eq(below, hn::Set(du, uint64_t{0x10000000})));
 }
 
-// The watch before the first step: no midpoint met.
+// The difference re = rr - ii of two exact binary64 squares, rounded in binary64, settled
+// where it met a binary32 midpoint (the lanes of `midpoint`), as settleMidpoint does: with
+// lo the exact error of re (TwoSum), the 64-bit rounding of re + lo stays on the midpoint
+// when lo is at most half a 64-bit unit away, and the binary32 rounding of re then goes to
+// even as it does anyway; otherwise the 64-bit value lies beside the midpoint on the side of
+// lo, and so does re moved one binary64 unit toward lo, which is no midpoint and rounds to
+// binary32 the same way. (A midpoint is never a power of two, so the move stays in its
+// binade and only changes the pattern's last bit.)
 template <class DD>
-HWY_INLINE hn::Vec<MidpointWatchOf<DD>> noMidpointMet() {
-  const MidpointWatchOf<DD> dw;
-  return hn::Set(dw, std::numeric_limits<hn::TFromD<decltype(dw)>>::max());
-}
-
-// The lanes (bit j for lane j) that met a midpoint: those whose high half is INT32_MIN.
-template <class DD>
-HWY_INLINE uint32_t metMidpoints(hn::Vec<MidpointWatchOf<DD>> lowest) {
-  constexpr std::size_t kDoubles = hn::MaxLanes(DD());
+HWY_NOINLINE hn::Vec<DD> settledDifference(DD dd, hn::Vec<DD> rr, hn::Vec<DD> ii, hn::Vec<DD> re,
+                                           hn::Mask<DD> midpoint) {
   const hn::RebindToUnsigned<DD> du;
-  alignas(64) uint64_t lanes[kDoubles];
-  hn::Store(hn::BitCast(du, lowest), du, lanes);
-  uint32_t met = 0;
-  for (std::size_t j = 0; j < kDoubles; ++j) {
-    if (static_cast<uint32_t>(lanes[j] >> 32) == uint32_t{1} << 31) met |= uint32_t{1} << j;
-  }
-  return met;
+  // rr + (-ii) = re + lo exactly (sumError).
+  const auto iiVirtual = hn::Sub(re, rr);
+  const auto lo = hn::Sub(hn::Sub(rr, hn::Sub(re, iiVirtual)), hn::Add(ii, iiVirtual));
+  // Half a 64-bit unit at re: re's power of two times 2^-64 (the exponent field alone).
+  const auto power = hn::BitCast(dd, hn::And(hn::BitCast(du, re), hn::Set(du, uint64_t{0x7FF0000000000000})));
+  const auto beside = hn::Lt(hn::Mul(power, hn::Set(dd, 0x1p-64)), hn::Abs(lo));
+  // The pattern's magnitude goes up by one where lo has re's sign, down where not.
+  const auto bits = hn::BitCast(du, re);
+  const auto otherSign = hn::ShiftRight<63>(hn::Xor(bits, hn::BitCast(du, lo)));
+  const auto moved = hn::Sub(hn::Add(bits, hn::Set(du, uint64_t{1})), hn::Add(otherSign, otherSign));
+  return hn::IfThenElse(hn::And(midpoint, beside), hn::BitCast(dd, moved), re);
 }
 
 // The subnormal watch: below kSubnormalRisk in the squared modulus, t.re may lie in the
@@ -102,120 +98,155 @@ HWY_INLINE uint64_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
 // ---- The block ----
 
 // Lanes of this target's blocks: six vectors of binary64 values, enough independent work to
-// hide a step's latency, and at least the 24 lanes of a row's rhythm.
+// hide a step's latency, and at least 24 lanes.
 constexpr int kTargetLanes = std::clamp(6 * static_cast<int>(hn::MaxLanes(Doubles())), 24, LaneBlock::kMaxLanes);
 
-// kGroups groups of DD lanes (lanes 0 .. kGroups * lanes - 1) run kSteps steps. Each lane
-// keeps z as binary32 values widened to binary64 for the step: the products of binary32
-// values are exact in binary64, 2 zr zi too, so t.im and the escape test come out right
-// from binary64 alone, and t.re does unless the predicates above report the lane. The sums
-// t + c of two binary32 values are rounded once in binary32 lanes. Multiplications and
-// additions are separate operations (no fused multiply-add) throughout.
+// The lanes first .. first + lanes of DD - 1 of the block: z as binary32 values widened to
+// binary64 for the step, and (cycle detection) the least difference of z from the saved value
+// after any step of the block: the bits in which the parts' patterns differ, zero where z was
+// the saved value bit for bit (kept as a vector, as masks are few).
+template <class DD>
+struct Group {
+  hn::Vec<DD> xr, xi;
+  hn::Vec<hn::RebindToUnsigned<FloatsOf<DD>>> unlike;
+};
+
+// The group's lanes from the block, which also keeps them as the block's start.
+template <class DD>
+HWY_INLINE Group<DD> loadGroup(DD dd, LaneBlock& block, int first, int32_t steps) {
+  const FloatsOf<DD> df;
+  const auto zr = hn::LoadU(df, block.zr + first);
+  const auto zi = hn::LoadU(df, block.zi + first);
+  hn::StoreU(zr, df, block.startRe + first);
+  hn::StoreU(zi, df, block.startIm + first);
+  const hn::Rebind<int32_t, DD> di;
+  hn::StoreU(hn::Set(di, steps), di, block.passed + first);
+  const hn::RebindToUnsigned<decltype(df)> du;
+  return {hn::PromoteTo(dd, zr), hn::PromoteTo(dd, zi), hn::Set(du, ~uint32_t{0})};
+}
+
+// One step of z <- z^2 + c on the group of lanes `first` on, its test first; returns the
+// lanes whose test passed, as bits of the block's lanes. The products of binary32 values are
+// exact in binary64, so absSquared, the test and t.im come out right from binary64 alone,
+// and t.re does once a midpoint is settled (but in the binary32 subnormal range, which the
+// watch reports: the smallest squared modulus). Fused forms take exact products only (see
+// lane_fused-inl.h). The sums t + c of two binary32 values are rounded once, in binary32
+// lanes; with cycle detection the group keeps how far z is from its saved value.
+template <class DD, bool kWatchSubnormals, bool kCycles>
+HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, int first, hn::Vec<DD>& smallest) {
+  const FloatsOf<DD> df;
+  const hn::Vec<DD> xr = group.xr;
+  const hn::Vec<DD> xi = group.xi;
+  const auto ii = hn::Mul(xi, xi);
+  // xr * xr is exact, so the fused forms are the binary64 sum and difference of the exact
+  // squares, each rounded once.
+  const auto e = exactProductPlus(xr, xr, ii);
+  auto re = exactProductMinus(xr, xr, ii);
+  const uint64_t passed = uint64_t{laneBits(dd, belowFour(dd, e))} << first;
+  if (kWatchSubnormals) smallest = hn::Min(smallest, e);
+  const auto midpoint = atMidpoints(dd, re);
+  if (HWY_UNLIKELY(!hn::AllFalse(dd, midpoint))) re = settledDifference(dd, hn::Mul(xr, xr), ii, re, midpoint);
+  const auto ci = hn::LoadU(df, block.ci + first);
+  hn::Vec<FloatsOf<DD>> zi;
+  if (kWatchSubnormals) {
+    // xr + xr is exact, and so is its product with xi: t.im = 2 zr zi rounded once.
+    zi = hn::Add(hn::DemoteTo(df, hn::Mul(hn::Add(xr, xr), xi)), ci);
+  } else {
+    // Outside the binary32 subnormal range (here zr zi is 0 or at least 2^-98 in magnitude)
+    // doubling commutes with the rounding, so t.im is the binary32 zr zi doubled; that
+    // product by 2 is exact, so the fused form is t.im + c.im rounded once.
+    zi = exactProductPlus(hn::DemoteTo(df, hn::Mul(xr, xi)), hn::Set(df, 2.0f), ci);
+  }
+  const auto zr = hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + first));
+  if (kCycles) {
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const auto unlikeRe = hn::Xor(hn::BitCast(du, zr), hn::BitCast(du, hn::LoadU(df, block.savedRe + first)));
+    const auto unlikeIm = hn::Xor(hn::BitCast(du, zi), hn::BitCast(du, hn::LoadU(df, block.savedIm + first)));
+    group.unlike = hn::Min(group.unlike, hn::Or(unlikeRe, unlikeIm));
+  }
+  group.xr = hn::PromoteTo(dd, zr);
+  group.xi = hn::PromoteTo(dd, zi);
+  return passed;
+}
+
+// With cycle detection, at the block's end: the lanes of the group that go on exactly and
+// whose iter reached refreshAt save their z, and refreshAt moves on by a growing number of
+// blocks.
+template <class DD>
+HWY_INLINE void refreshSaved(LaneBlock& block, int first, hn::Vec<FloatsOf<DD>> zr, hn::Vec<FloatsOf<DD>> zi,
+                             hn::Vec<hn::Rebind<int32_t, DD>> iter, hn::Mask<hn::Rebind<int32_t, DD>> goingOn) {
+  const FloatsOf<DD> df;
+  const hn::Rebind<int32_t, DD> di;
+  const auto refreshAt = hn::LoadU(di, block.refreshAt + first);
+  const auto refresh = hn::And(goingOn, hn::Gt(iter, hn::Sub(refreshAt, hn::Set(di, 1))));
+  const auto refreshFloats = hn::RebindMask(df, refresh);
+  hn::StoreU(hn::IfThenElse(refreshFloats, zr, hn::LoadU(df, block.savedRe + first)), df, block.savedRe + first);
+  hn::StoreU(hn::IfThenElse(refreshFloats, zi, hn::LoadU(df, block.savedIm + first)), df, block.savedIm + first);
+  auto blocks = hn::LoadU(di, block.refreshBlocks + first);
+  blocks = hn::IfThenElse(refresh, hn::Add(blocks, hn::ShiftRight<1>(hn::Add(blocks, hn::Set(di, 1)))), blocks);
+  hn::StoreU(blocks, di, block.refreshBlocks + first);
+  hn::StoreU(hn::IfThenElse(refresh, hn::Add(iter, hn::Mul(blocks, hn::Set(di, LaneBlock::kSteps))), refreshAt), di,
+             block.refreshAt + first);
+}
+
+// At the block's end: the group's z back to the block, its passed tests added to iter (and,
+// with cycle detection, its saved values moved on for the lanes in goingOn, as bits of the
+// block's lanes); returns the lanes that reached depth.
+template <class DD, bool kCycles>
+HWY_INLINE uint64_t storeGroup(const Group<DD>& group, LaneBlock& block, int first, uint64_t goingOn) {
+  const FloatsOf<DD> df;
+  const hn::Rebind<int32_t, DD> di;
+  const auto zr = hn::DemoteTo(df, group.xr);
+  const auto zi = hn::DemoteTo(df, group.xi);
+  hn::StoreU(zr, df, block.zr + first);
+  hn::StoreU(zi, df, block.zi + first);
+  const auto iter = hn::Add(hn::LoadU(di, block.iter + first), hn::LoadU(di, block.passed + first));
+  hn::StoreU(iter, di, block.iter + first);
+  const auto reachedDepth = hn::Gt(iter, hn::Set(di, block.depth - 1));
+  if (kCycles) {
+    const uint8_t goingOnBits[8] = {static_cast<uint8_t>(goingOn >> first)};
+    refreshSaved<DD>(block, first, zr, zi, iter, hn::AndNot(reachedDepth, hn::LoadMaskBits(di, goingOnBits)));
+  }
+  return uint64_t{laneBits(di, reachedDepth)} << first;
+}
+
+// kGroups groups of DD lanes (lanes 0 .. kGroups * lanes - 1) run kSteps steps; a lane
+// leaves at its first failed test. With kCycles, a lane cycled if it arrived on its saved
+// value after a passed test: an orbit that did repeats the tests it passed since and never
+// fails, so those are the lanes that arrived at some step and are alive at the end.
 template <class DD, int kGroups, int kSteps, bool kWatchSubnormals, bool kCycles>
 HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   const DD dd;
-  const FloatsOf<DD> df;
-  const hn::RebindToUnsigned<DD> du;
-  const hn::Rebind<int32_t, DD> di;
   constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
   static_assert(kGroups * kN <= LaneBlock::kMaxLanes);
-  using V = hn::Vec<DD>;
-
-  // The midpoint watch of group g goes to lowest[g % kWatches]: with more groups than
-  // registers hold, groups share it, and a midpoint met marks the lane in each group that
-  // shares it (a block may mark more lanes than needed, never fewer).
-  constexpr int kWatches = kGroups > 6 ? 2 : kGroups;
-  V xr[kGroups], xi[kGroups];
-  hn::Vec<MidpointWatchOf<DD>> lowest[kWatches];
-  hn::Vec<decltype(du)> savedRe[kGroups], savedIm[kGroups];
-  for (int g = 0; g < kGroups; ++g) {
-    const auto zr = hn::LoadU(df, block.zr + g * kN);
-    const auto zi = hn::LoadU(df, block.zi + g * kN);
-    hn::StoreU(zr, df, block.startRe + g * kN);
-    hn::StoreU(zi, df, block.startIm + g * kN);
-    xr[g] = hn::PromoteTo(dd, zr);
-    xi[g] = hn::PromoteTo(dd, zi);
-    hn::StoreU(hn::Set(di, kSteps), di, block.passed + g * kN);
-    if (g < kWatches) lowest[g] = noMidpointMet<DD>();
-    if (kCycles) {
-      // Widening keeps the binary32 patterns apart, so equal binary64 patterns mean equal
-      // binary32 patterns.
-      savedRe[g] = hn::BitCast(du, hn::PromoteTo(dd, hn::LoadU(df, block.savedRe + g * kN)));
-      savedIm[g] = hn::BitCast(du, hn::PromoteTo(dd, hn::LoadU(df, block.savedIm + g * kN)));
-    }
-  }
+  Group<DD> groups[kGroups];
+  for (int g = 0; g < kGroups; ++g) groups[g] = loadGroup(dd, block, g * kN, kSteps);
   constexpr uint64_t kGroupLanes = (uint64_t{1} << (kGroups * kN)) - 1;
   uint64_t alive = kGroupLanes;
-  uint64_t cycled = 0;
-  V smallest = hn::Set(dd, HUGE_VAL);
-  const V two = hn::Set(dd, 2.0);
+  auto smallest = hn::Set(dd, HUGE_VAL);
   for (int step = 0; step < kSteps; ++step) {
     uint64_t pass = 0;
-    uint64_t arrived = 0;
     for (int g = 0; g < kGroups; ++g) {
-      const V rr = hn::Mul(xr[g], xr[g]);
-      const V ii = hn::Mul(xi[g], xi[g]);
-      const V e = hn::Add(rr, ii);
-      pass |= uint64_t{laneBits(dd, belowFour(dd, e))} << (g * kN);
-      if (kWatchSubnormals) smallest = hn::Min(smallest, e);
-      const V re = hn::Sub(rr, ii);
-      watchMidpoints<DD>(re, lowest[g % kWatches]);
-      const V ri = hn::Mul(xr[g], xi[g]);
-      hn::Vec<FloatsOf<DD>> ti;
-      if (kWatchSubnormals) {
-        ti = hn::DemoteTo(df, hn::Mul(ri, two));
-      } else {
-        // Away from the subnormal range, doubling commutes with the rounding.
-        ti = hn::DemoteTo(df, ri);
-        ti = hn::Add(ti, ti);
-      }
-      xr[g] = hn::PromoteTo(dd, hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + g * kN)));
-      xi[g] = hn::PromoteTo(dd, hn::Add(ti, hn::LoadU(df, block.ci + g * kN)));
-      if (kCycles) {
-        // Bit for bit.
-        const auto same = hn::And(hn::Eq(hn::BitCast(du, xr[g]), savedRe[g]), hn::Eq(hn::BitCast(du, xi[g]), savedIm[g]));
-        arrived |= uint64_t{laneBits(du, same)} << (g * kN);
-      }
+      pass |= stepGroup<DD, kWatchSubnormals, kCycles>(dd, groups[g], block, g * kN, smallest);
     }
     retireFailedLanes(block.passed, alive, pass, step);
-    // Only a step after a passed test counts.
-    if (kCycles) cycled |= arrived & alive;
-    // Once every lane has failed or cycled, the rest of the block would change nothing.
-    if ((alive & ~cycled) == 0) break;
+    // Once every lane has failed, the rest of the block would change nothing.
+    if (alive == 0) break;
   }
 
-  uint64_t inexact = 0;
-  for (int g = 0; g < kGroups; ++g) inexact |= uint64_t{metMidpoints<DD>(lowest[g % kWatches])} << (g * kN);
-  if (kWatchSubnormals) inexact |= nearSubnormals(dd, smallest, kGroups);
-  inexact &= kGroupLanes;
+  uint64_t cycled = 0;
+  if (kCycles) {
+    const hn::RebindToUnsigned<FloatsOf<DD>> du;
+    for (int g = 0; g < kGroups; ++g) {
+      cycled |= uint64_t{laneBits(du, hn::Eq(groups[g].unlike, hn::Zero(du)))} << (g * kN);
+    }
+    cycled &= alive;
+  }
+  const uint64_t inexact = kWatchSubnormals ? nearSubnormals(dd, smallest, kGroups) & kGroupLanes : 0;
   // Lanes whose values are right and go on (not failed, cycled or reached depth yet).
   const uint64_t goingOn = alive & ~cycled & ~inexact;
-
   uint64_t due = 0;
-  const auto lastBeforeDepth = hn::Set(di, block.depth - 1);
-  for (int g = 0; g < kGroups; ++g) {
-    const auto zr = hn::DemoteTo(df, xr[g]);
-    const auto zi = hn::DemoteTo(df, xi[g]);
-    hn::StoreU(zr, df, block.zr + g * kN);
-    hn::StoreU(zi, df, block.zi + g * kN);
-    const auto iter = hn::Add(hn::LoadU(di, block.iter + g * kN), hn::LoadU(di, block.passed + g * kN));
-    hn::StoreU(iter, di, block.iter + g * kN);
-    const auto reachedDepth = hn::Gt(iter, lastBeforeDepth);
-    due |= uint64_t{laneBits(di, reachedDepth)} << (g * kN);
-    if (kCycles) {
-      const uint8_t goingOnBits[8] = {static_cast<uint8_t>(goingOn >> (g * kN))};
-      const auto refreshAt = hn::LoadU(di, block.refreshAt + g * kN);
-      const auto refresh = hn::AndNot(reachedDepth, hn::And(hn::LoadMaskBits(di, goingOnBits), hn::Gt(iter, hn::Sub(refreshAt, hn::Set(di, 1)))));
-      const auto refreshFloats = hn::RebindMask(df, refresh);
-      hn::StoreU(hn::IfThenElse(refreshFloats, zr, hn::LoadU(df, block.savedRe + g * kN)), df, block.savedRe + g * kN);
-      hn::StoreU(hn::IfThenElse(refreshFloats, zi, hn::LoadU(df, block.savedIm + g * kN)), df, block.savedIm + g * kN);
-      auto blocks = hn::LoadU(di, block.refreshBlocks + g * kN);
-      blocks = hn::IfThenElse(refresh, hn::Add(blocks, hn::ShiftRight<1>(hn::Add(blocks, hn::Set(di, 1)))), blocks);
-      hn::StoreU(blocks, di, block.refreshBlocks + g * kN);
-      hn::StoreU(hn::IfThenElse(refresh, hn::Add(iter, hn::Mul(blocks, hn::Set(di, LaneBlock::kSteps))), refreshAt), di,
-                 block.refreshAt + g * kN);
-    }
-  }
+  for (int g = 0; g < kGroups; ++g) due |= storeGroup<DD, kCycles>(groups[g], block, g * kN, goingOn);
   block.inexact = inexact;
   block.cycled = cycled;
   return (~alive & kGroupLanes) | inexact | cycled | due;

@@ -77,14 +77,46 @@ int exactSteps(Orbit& orbit, int steps, const Saved* saved = nullptr, bool* cycl
 // escape within them, and a lane's block would spend a whole block on each.
 constexpr int kWarmUpSteps = 2;
 
+// Whether the blocks compare each step with the saved values: a block that does costs
+// about kCheckCost of a block that does not, and pays where orbits that cycle are settled
+// early. What the checking blocks of the run saw decides: the lane-steps they spared
+// (depth - iter for each orbit found cycling) against kCheckCost of the lane-steps they ran,
+// both fading by kFading a block, so that the picture's regions decide as the run passes
+// them. While checking does not pay, one block in kProbeBlocks checks all the same, so that
+// orbits that cycle are still found and the run turns back once they are many. Which
+// blocks check changes no count: an orbit that repeats never escapes.
+class CycleCheck {
+ public:
+  static constexpr double kCheckCost = 0.25;
+  static constexpr double kFading = 0.995;
+  static constexpr int kProbeBlocks = 16;
+
+  bool nextBlockChecks() {
+    ++blocks_;
+    return spared_ > kCheckCost * checked_ || blocks_ % kProbeBlocks == 0;
+  }
+
+  void blockRan(bool checked, int laneSteps) {
+    spared_ *= kFading;
+    checked_ *= kFading;
+    if (checked) checked_ += laneSteps;
+  }
+
+  void cycleFound(int32_t stepsSpared) { spared_ += stepsSpared; }
+
+ private:
+  double spared_ = 0;
+  double checked_ = 0;
+  int blocks_ = -1;
+};
+
 // The pixels of the rows of a request, in lanes; counts of row i go to
 // counts[i * columns + column].
 class RowRun final : public LaneFeed<RowRun, kMaxLanes> {
  public:
   RowRun(const RowsRequest& rows, std::span<int16_t> counts, BlockFunction block, int lanes, bool detectCycles)
-      : LaneFeed(rows, counts), blockFn_(block), lanes_(lanes), picture_(rows.picture) {
+      : LaneFeed(rows, counts), blockFn_(block), lanes_(lanes), picture_(rows.picture), detectCycles_(detectCycles) {
     block_.depth = picture_.depth;
-    block_.detectCycles = detectCycles ? 1 : 0;
   }
 
   void run() {
@@ -100,7 +132,9 @@ class RowRun final : public LaneFeed<RowRun, kMaxLanes> {
       block_.quads = (inUse_ + 3) / 4;
       block_.steps = block_.quads <= LaneBlock::kTailQuads ? LaneBlock::kTailSteps : kSteps;
       block_.subnormalRisk = risky_ != 0;
+      block_.detectCycles = detectCycles_ && cycleCheck_.nextBlockChecks() ? 1 : 0;
       uint64_t attention = blockFn_(block_) & ((uint64_t{1} << inUse_) - 1);
+      if (detectCycles_) cycleCheck_.blockRan(block_.detectCycles != 0, inUse_ * block_.steps);
       // From the highest lane down, so that a lane moved into a freed place has been
       // attended to already.
       while (attention != 0) {
@@ -198,14 +232,20 @@ class RowRun final : public LaneFeed<RowRun, kMaxLanes> {
     const int32_t iter = block_.iter[lane];
     const int32_t depth = picture_.depth;
     // An orbit that arrived on its saved value after a passed test repeats for ever.
-    if (cycled) return finish(lane, depth);
+    if (cycled) return finishCycling(lane, iter);
     if (passed < block_.steps) return finish(lane, iter < depth ? iter : depth);
     if (iter >= depth) return finish(lane, depth);
-    if (block_.detectCycles == 0) return;
-    // Blocks may leave the comparison with the saved value to their end.
+    if (!detectCycles_) return;
+    // Blocks may leave the comparison with the saved value to their end (any block: the
+    // lane passed every test since it saved the value).
     if (sameBits(block_.zr[lane], block_.savedRe[lane]) && sameBits(block_.zi[lane], block_.savedIm[lane])) {
-      return finish(lane, depth);
+      return finishCycling(lane, iter);
     }
+  }
+
+  void finishCycling(int lane, int32_t iter) {
+    if (iter < picture_.depth) cycleCheck_.cycleFound(picture_.depth - iter);
+    finish(lane, picture_.depth);
   }
 
   BlockFunction blockFn_;
@@ -214,6 +254,8 @@ class RowRun final : public LaneFeed<RowRun, kMaxLanes> {
   LaneBlock block_{};
   Complex z0Squared_;
   uint64_t risky_ = 0;
+  const bool detectCycles_;
+  CycleCheck cycleCheck_;
 };
 
 }  // namespace

@@ -48,6 +48,8 @@ struct LaneBlock {
   // Out: the tests passed in this block before the first failing one.
   alignas(64) int32_t passed[kMaxLanes];
   int32_t depth = 0;
+  // In: nonzero when the block compares z with the saved value after every step and moves
+  // saved values on at its end (cycle detection).
   int32_t detectCycles = 0;
   // In: lanes are in use from 0 up to 4 * quads - 1 (1 quad up to the block's lanes); a
   // block computes those (and at most the rest of its last vector), so a row's last pixels
@@ -73,7 +75,8 @@ struct LaneBlock {
 using BlockFunction = uint64_t (*)(LaneBlock& block);
 
 // The rows of a request as a Kernel computes them, in shared lanes with the block function;
-// detectCycles ends an orbit as soon as it repeats a saved value. A row whose values could
+// detectCycles ends an orbit once it repeats a saved value, with blocks that look for it
+// where the run has found that it pays. A row whose values could
 // overflow anywhere is left to referenceKernel, alone, so an "Overflow" is raised exactly
 // where it would be there.
 // The block runs up to `lanes` lanes (4 .. kMaxLanes, a multiple of 4).

@@ -1,6 +1,6 @@
 // The block of the fast kernels, on every instruction set, against the reference steps: a
 // lane the block does not mark inexact must come out exactly as the picture's arithmetic
-// has it.
+// has it, midpoints included.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fractal/complex.h"
+#include "fractal/exact_round.h"
 #include "fractal/lane_engine.h"
 #include "tests/unit/midpoint_squares.h"
 #include "tests/unit/per_target.h"
@@ -132,15 +133,23 @@ class LaneBlocks : public PerTarget {
   NamedBlock named() const { return {name(), target().block, target().lanes}; }
 };
 
-TEST_P(LaneBlocks, MarkEveryLaneWhoseFirstStepMeetsAMidpoint) {
+// Starts whose very first t.re lands on a binary32 midpoint in binary64, with ordinary
+// points: the block settles each of them itself, both ways (the exact difference on either
+// side, or within half a 64-bit unit, of the midpoint) and with either sign.
+TEST_P(LaneBlocks, SettleEveryLaneWhoseFirstStepMeetsAMidpoint) {
   std::mt19937 random(11);
-  // Starts whose very first t.re needs the 64-bit decision, with ordinary points.
-  const std::vector<Lane> lanes = withPoints(midpointSquares(0, 60000, 3), random, 0x1p-25f, 0.5f);
-  ASSERT_GE(lanes.size(), 48u);
-  // Every start meets a midpoint in its first step: the block marks each lane it runs.
-  std::size_t run = 0;
-  for (const Shape& shape : shapesOf(named())) run += lanes.size() / (4 * shape.quads) * (4 * shape.quads);
-  EXPECT_EQ(checkBlock(named(), lanes, false), static_cast<int>(run));
+  std::vector<MidpointSquare> squares = midpointSquares(0, 60000, 3);
+  int movedOff = 0;
+  for (const MidpointSquare& s : squares) {
+    const double binary64 = static_cast<double>(s.zr) * s.zr - static_cast<double>(s.zi) * s.zi;
+    if (!sameBits(squareReal(s.zr, s.zi), static_cast<float>(binary64))) ++movedOff;
+  }
+  ASSERT_GT(movedOff, 50);
+  ASSERT_GT(static_cast<int>(squares.size()) - movedOff, 50);
+  const std::size_t positive = squares.size();
+  for (std::size_t i = 0; i < positive; ++i) squares.push_back({squares[i].zi, squares[i].zr});
+  const std::vector<Lane> lanes = withPoints(squares, random, 0x1p-25f, 0.5f);
+  EXPECT_EQ(checkBlock(named(), lanes, false), 0);
 }
 
 // Orbits of tiny values, where t.re lies in the binary32 subnormal range: told to watch for
