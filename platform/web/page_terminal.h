@@ -9,30 +9,28 @@
 
 #include "platform/code_page.h"
 #include "platform/keys.h"
+#include "platform/text_terminal.h"
 #include "platform/web/page_link.h"
 
 namespace apfel {
 
-class PageTerminal {
+class PageTerminal final : public TextTerminal {
  public:
   // The page's terminal has this many columns and never resizes.
   static constexpr int kColumns = 80;
 
   explicit PageTerminal(PageLink& page) : page_(page), codePage_("UTF-8") {}
 
-  // Code page 437 text; "\n" is a line end.
-  void write(std::string_view cp437);
-  // Bytes that move the cursor on their own (a redraw's escape sequences); the caller
-  // tells the new column with setColumn.
-  void writeControl(std::string_view utf8) { page_.write(utf8); }
-  void beep() { page_.write("\a"); }
+  void write(std::string_view cp437) override;
+  void writeControl(std::string_view utf8) override { page_.write(utf8); }
+  void beep() override { page_.write("\a"); }
   void clear();
   void moveTo(int row, int column);
-  // 0-based output column; kColumns while a filled row waits to wrap.
-  int column() const { return column_; }
-  void setColumn(int column) { column_ = column; }
-  // Code page 437 text as the terminal shows it (UTF-8), appended to `out`.
-  void toTerminalSet(std::string_view cp437, std::string& out) { codePage_.toTerminal(cp437, out); }
+  int column() const override { return column_; }
+  void setColumn(int column) override { column_ = column; }
+  int width() const override { return kColumns; }
+  bool showsEditing() const override { return true; }
+  CodePage437& codePage() override { return codePage_; }
 
   // The next key typed, waiting up to `timeoutMs` for it (negative: as long as it
   // takes); a Character carries its Unicode code point.
