@@ -1,5 +1,7 @@
 #include "platform/line_view.h"
 
+#include <algorithm>
+
 namespace apfel {
 
 namespace {
@@ -47,6 +49,21 @@ int columnAfter(int column, int length, int width) {
   const int end = start + length;
   const int rest = end % width;
   return rest == 0 ? width : rest;
+}
+
+int columnAfterText(int column, std::string_view text, int width) {
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      column = 0;
+    } else if (c == '\a') {
+      // the bell moves nothing
+    } else if (c == '\b') {
+      if (column > 0) column = std::min(column - 1, width - 1);
+    } else {
+      column = columnAfter(column, 1, width);
+    }
+  }
+  return column;
 }
 
 }  // namespace apfel

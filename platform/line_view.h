@@ -27,4 +27,9 @@ void redrawLine(LineView& view, std::string_view shown, int length, int cursor, 
 // the terminal has not wrapped yet.
 int columnAfter(int column, int length, int width);
 
+// The column after writing code page 437 `text` from `column`, as the terminal moves:
+// a line end or carriage return to the row's start, a bell nowhere, a backspace one
+// column back (out of a pending wrap onto the row's last column), any other byte one on.
+int columnAfterText(int column, std::string_view text, int width);
+
 }  // namespace apfel

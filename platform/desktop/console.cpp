@@ -1,6 +1,5 @@
 #include "platform/desktop/console.h"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/key_decoder.h"
@@ -17,17 +16,7 @@ constexpr int kSequenceGapMs = 50;
 }  // namespace
 
 void Console::write(std::string_view cp437) {
-  const int width = terminal_.columns();
-  for (const char c : cp437) {
-    if (c == '\n' || c == '\r') {
-      column_ = 0;
-    } else if (c == '\a') {
-    } else if (c == '\b') {
-      if (column_ > 0) column_ = std::min(column_ - 1, width - 1);
-    } else {
-      column_ = columnAfter(column_, 1, width);
-    }
-  }
+  column_ = columnAfterText(column_, cp437, terminal_.columns());
   buffer_.clear();
   charset_.toTerminal(cp437, buffer_);
   terminal_.write(buffer_);

@@ -10,33 +10,30 @@
 #include "platform/desktop/charset.h"
 #include "platform/desktop/terminal.h"
 #include "platform/keys.h"
+#include "platform/text_terminal.h"
 
 namespace apfel {
 
-class Console {
+class Console final : public TextTerminal {
  public:
   Console(Terminal& terminal, Charset& charset) : terminal_(terminal), charset_(charset) {}
 
-  // Code page 437 text; "\n" is a line end.
-  void write(std::string_view cp437);
-  // Bytes already in the terminal's set that move the cursor on their own (escape
-  // sequences of a redraw), only to a terminal that takes them; the caller tells the
-  // new column with setColumn.
-  void writeControl(std::string_view bytes);
-  void beep();
+  void write(std::string_view cp437) override;
+  // Only to a terminal that takes them.
+  void writeControl(std::string_view bytes) override;
+  void beep() override;
   // Clears the terminal and puts the cursor home (only on a terminal that moves its
   // cursor).
   void clear();
   // Cursor to a 1-based cell (only on a terminal that moves its cursor).
   void moveTo(int row, int column);
 
-  // 0-based output column; the terminal's width while a filled row waits to wrap.
-  int column() const { return column_; }
-  void setColumn(int column) { column_ = column; }
-  int width() const { return terminal_.columns(); }
-  bool showsEditing() const { return terminal_.outputIsTerminal(); }
+  int column() const override { return column_; }
+  void setColumn(int column) override { column_ = column; }
+  int width() const override { return terminal_.columns(); }
+  bool showsEditing() const override { return terminal_.outputIsTerminal(); }
   bool movesCursor() const { return terminal_.movesCursor(); }
-  void toTerminalSet(std::string_view cp437, std::string& out) { charset_.toTerminal(cp437, out); }
+  CodePage437& codePage() override { return charset_; }
 
  private:
   Terminal& terminal_;

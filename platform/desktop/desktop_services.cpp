@@ -28,7 +28,7 @@ DesktopServices::DesktopServices()
     : charset_(localeCodeset()),
       console_(terminal_, charset_),
       terminalKeys_(terminal_, charset_),
-      editedLines_(console_, terminalKeys_, charset_),
+      editedLines_(console_, terminalKeys_),
       readLines_(console_, terminal_, charset_),
       plainLines_(console_, terminal_, charset_) {}
 

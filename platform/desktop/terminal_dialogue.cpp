@@ -21,25 +21,12 @@ void EditedLines::rewrite() {
   console_.writeControl("\r\x1b[K");
   console_.setColumn(0);
   console_.write(row_);
-  anchorLine();
-  redraw(false);
-}
-
-void EditedLines::anchorLine() {
-  const int width = console_.width();
-  int anchor = console_.column();
-  if (anchor >= width) {
-    // The prompt filled its row: the line starts on the next one.
-    console_.write("\n");
-    anchor = 0;
-  }
-  view_ = LineView{width, anchor, 0};
+  line_.anchor();
+  line_.redraw(false);
 }
 
 DialogueIo::Status EditedLines::readLine(std::string& line) {
-  editor_.clear();
-  anchorLine();
-
+  line_.start();
   for (;;) {
     const TerminalKeys::Result result = keys_.next(-1);
     if (result.status == TerminalKeys::Status::Continued) {
@@ -47,55 +34,14 @@ DialogueIo::Status EditedLines::readLine(std::string& line) {
       continue;
     }
     if (result.status != TerminalKeys::Status::Key) {
-      redraw(true);
+      line_.redraw(true);
       return Status::EndOfInput;
-    }
-    Key key = result.key;
-    if (key.kind == KeyKind::Character) {
-      const auto byte = charset_.toCp437(key.character);
-      if (!byte || *byte < 0x20) {
-        console_.beep();  // no such character in the code page
-        continue;
-      }
-      key.character = *byte;
     }
     // Ctrl-Z stops the process as the terminal's own key would (its signal keys are
     // off); the continuation writes the line anew.
-    if (key.kind == KeyKind::Suspend) std::raise(SIGTSTP);
-    switch (editor_.feed(key)) {
-      case EditOutcome::Editing:
-        // Keys already waiting (pasted text) are taken in before the line is redrawn.
-        if (!keys_.keyWaiting()) redraw(false);
-        break;
-      case EditOutcome::Beep:
-        console_.beep();
-        break;
-      case EditOutcome::Accepted:
-        redraw(true);
-        line.assign(editor_.text());
-        return Status::Line;
-      case EditOutcome::Break:
-        redraw(true);
-        line.assign(editor_.text());
-        return Status::Break;
-    }
+    if (result.key.kind == KeyKind::Suspend) std::raise(SIGTSTP);
+    if (const auto status = line_.take(result.key, keys_.keyWaiting(), line)) return *status;
   }
-}
-
-void EditedLines::redraw(bool atEnd) {
-  const std::string_view text = editor_.text();
-  if (!console_.showsEditing()) {
-    // Output redirected: the finished line is written once, as the dialogue shows it.
-    if (atEnd) console_.write(text);
-    return;
-  }
-  const int length = static_cast<int>(text.size());
-  shown_.clear();
-  console_.toTerminalSet(text, shown_);
-  output_.clear();
-  redrawLine(view_, shown_, length, static_cast<int>(editor_.cursor()), atEnd, output_);
-  console_.writeControl(output_);
-  if (atEnd) console_.setColumn(columnAfter(view_.anchorColumn, length, view_.width));
 }
 
 DialogueIo::Status ReadLines::readLine(std::string& line) {

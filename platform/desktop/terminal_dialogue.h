@@ -8,36 +8,28 @@
 #include "platform/desktop/console.h"
 #include "platform/desktop/terminal.h"
 #include "platform/input_dialogue.h"
-#include "platform/line_editor.h"
-#include "platform/line_view.h"
+#include "platform/typed_line.h"
 
 namespace apfel {
 
 // Lines typed and edited on the terminal, redrawn after each key (when the output is a
-// terminal too; otherwise the accepted line is written once).
+// terminal too; otherwise the accepted line is written once). Ctrl-Z stops the process,
+// and the continuation writes the prompt and the line anew.
 class EditedLines final : public DialogueIo {
  public:
-  EditedLines(Console& console, TerminalKeys& keys, Charset& charset)
-      : console_(console), keys_(keys), charset_(charset) {}
+  EditedLines(Console& console, TerminalKeys& keys) : console_(console), keys_(keys), line_(console) {}
 
   void write(std::string_view text) override;
   Status readLine(std::string& line) override;
 
  private:
-  void redraw(bool atEnd);
   // After a stop: the prompt and the line written anew from the start of the row.
   void rewrite();
-  // The line starts at the output column (on the next row when the prompt filled its own).
-  void anchorLine();
 
   Console& console_;
   TerminalKeys& keys_;
-  Charset& charset_;
-  LineEditor editor_;
-  LineView view_;
-  std::string shown_;   // the line in the terminal's set
-  std::string output_;  // the bytes of one redraw, written at once
-  std::string row_;     // what was written since the last line end: the prompt
+  TypedLine line_;
+  std::string row_;  // what was written since the last line end: the prompt
 };
 
 // Lines read from redirected input, each shown after the prompt as if typed.

@@ -68,5 +68,21 @@ TEST(LineView, ColumnAfterWritingCountsPendingWraps) {
   }
 }
 
+TEST(LineView, ColumnAfterTextFollowsTheControlBytes) {
+  const struct {
+    int column;
+    const char* text;
+    int expected;
+  } cases[] = {
+      {3, "ab", 5},         {3, "ab\ncd", 2},  {3, "ab\r", 0},  {3, "\a\a", 3},
+      {3, "\b\b", 1},       {0, "\b", 0},      // no further left than the row's start
+      {10, "\b", 9},        // out of the pending wrap onto the last column
+      {8, "abcd", 2},       {8, "ab", 10},     {10, "", 10},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(columnAfterText(c.column, c.text, 10), c.expected) << c.column << " + \"" << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace apfel
