@@ -26,25 +26,33 @@ const kRest = { x: 517, y: 389 };
 const kPictureMs = 60000;
 const kMaxRecipeBytes = 262144;
 
-let server;
+const servers = [];
 let browser;
 let address;
+// The page without cross-origin isolation: the program on the page's own thread.
+let plainAddress;
+
+// A server of the page's folder; resolves to its address once it listens.
+function startServer(extra) {
+  const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), pageFolder, '--port', '0', ...extra],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  servers.push(server);
+  return new Promise((resolve, reject) => {
+    server.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
+    server.stdout.once('data', (data) => resolve(String(data).trim()));
+  });
+}
 
 before(async () => {
   fs.rmSync(workFolder, { recursive: true, force: true });
   fs.mkdirSync(workFolder, { recursive: true });
-  server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), pageFolder, '--port', '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  address = await new Promise((resolve, reject) => {
-    server.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
-    server.stdout.once('data', (data) => resolve(String(data).trim()));
-  });
+  [address, plainAddress] = await Promise.all([startServer([]), startServer(['--no-isolation'])]);
   browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
     args: ['--no-sandbox', '--window-size=1600,1000'] });
 });
 after(async () => {
   if (browser) await browser.close();
-  if (server) process.kill(server.pid);
+  for (const server of servers) process.kill(server.pid);
 });
 
 // ---- the native side ----
@@ -128,12 +136,12 @@ function withRecipe(base, recipeChunk) {
 
 // ---- the page ----
 
-async function openPage(fragment = '') {
+async function openPage(fragment = '', at = address) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.setViewport({ width: 1600, height: 1000 });
-  await page.goto(address + fragment);
+  await page.goto(at + fragment);
   await page.waitForFunction(() => window.apfel !== undefined, { timeout: 20000 });
   page.errors = errors;
   return page;
@@ -277,9 +285,10 @@ describe('the address', () => {
     '--depth 300 --z0 0,0 --zoom 100,60,419,300',
     '--depth 500 --z0 0.25,-0.125 --window -0.8,-0.6,0.2 --zoom 10,20,330,260 --zoom 0,479,320,0',
   ];
-  for (const recipe of recipes) {
-    test(`opens the picture of ${recipe}, without the dialogue`, async () => {
-      const page = await openPage(fragmentOf(recipe));
+  for (const [recipe, isolated] of [[recipes[0], true], [recipes[1], true], [recipes[1], false]]) {
+    test(`opens the picture of ${recipe}, without the dialogue${isolated ? '' : ', on one thread'}`, async () => {
+      const page = await openPage(fragmentOf(recipe), isolated ? address : plainAddress);
+      assert.equal(await page.evaluate(() => window.apfel.threaded), isolated);
       await waitForPicture(page, null);
       assert.equal(await terminalText(page), '');
       await expectCanvas(page, withCrosshair(nativePicture(recipe.split(' '))), recipe);
