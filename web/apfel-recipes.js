@@ -95,8 +95,10 @@ self.apfelRecipes = (() => {
         }
         pieces.push(value);
       }
-    } catch {
-      return { outcome: 2 };
+    } catch (error) {
+      // Bytes after the end of the stream are no part of the text (zlib stops at the end
+      // and never sees them); the browser's inflater has given the whole text by then.
+      if (!/junk/i.test(String(error && error.message))) return { outcome: 2 };
     }
     await writing;
     const text = new Uint8Array(total);

@@ -422,6 +422,16 @@ describe('a PNG given to the page', () => {
     await reopened(page, () => chooseFile(page, work('other.png')));
     await expectAddress(page, other.join(' '));
     await expectCanvas(page, withCrosshair(nativePicture(other)), 'the chosen PNG');
+
+    // A compressed recipe with bytes after its stream reads as natively.
+    const third = ['--depth', '100', '--z0', '0,0', '--zoom', '320,240,639,479'];
+    const stream = compressedChunk('apfel', Buffer.from(third.join(' ')));
+    stream.data = Buffer.concat([stream.data, Buffer.from('after the stream')]);
+    fs.writeFileSync(work('trailing.png'), withRecipe(nativePng(['--depth', '1', '--z0', '0,0'], 'one.png'), stream));
+    assert.equal(render(['--from', 'trailing.png', '--raw', 'trailing.raw']).status, 0);
+    await reopened(page, () => chooseFile(page, work('trailing.png')));
+    await expectAddress(page, third.join(' '));
+    await expectCanvas(page, withCrosshair(nativePicture(third)), 'the PNG with bytes after its stream');
     await page.close();
   });
 
