@@ -243,17 +243,17 @@ async function zoom(page, from, to) {
 // The next download of the page, as bytes, once `start` has asked for it.
 async function download(page, start) {
   const folder = fs.mkdtempSync(path.join(workFolder, 'download-'));
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
+  const devtools = await browser.target().createCDPSession();
+  await devtools.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
   const done = new Promise((resolve, reject) => {
-    session.on('Browser.downloadProgress', (event) => {
+    devtools.on('Browser.downloadProgress', (event) => {
       if (event.state === 'completed') resolve(event.guid);
       if (event.state === 'canceled') reject(new Error('the download was cancelled'));
     });
   });
   await start();
   const guid = await done;
-  await session.detach();
+  await devtools.detach();
   return fs.readFileSync(path.join(folder, guid));
 }
 
