@@ -136,6 +136,8 @@ test-web: web
 	mkdir -p build/web-test
 	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/page_test.js $(WEB_DIR) \
 	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/screenshot.png
+	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/recipe_test.js $(WEB_DIR) \
+	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/recipes
 
 clean:
 	rm -rf build

@@ -39,22 +39,15 @@ PictureSaver::~PictureSaver() {
 }
 
 void PictureSaver::pictureComplete(const ProgramState& state) {
-  if (pictures_ == 0) {
-    recipe_.depth = state.depth;
-    recipe_.z0 = state.z0;
-  } else {
-    // The corners the zoom phase left, normalised: they give the same window again.
-    const ZoomCorners& c = state.corners;
-    recipe_.zooms.push_back(ZoomFrame{c.x1, c.y1, c.x2, c.y2});
-  }
+  trail_.pictureComplete(state);
   ++pictures_;
-  if (recipe_.zooms.size() == kMaxZooms + 1) {
+  if (trail_.recipe().zooms.size() == kMaxZooms + 1) {
     report({pictures_,
             "picture " + std::to_string(pictures_) + " and those after it saved without a recipe: " +
                 "it would hold more than the " + std::to_string(kMaxZooms) + " zooms a recipe may hold",
             {}});
   }
-  Job job{pictures_, {screen_.pixels().begin(), screen_.pixels().end()}, recipeChunks(recipe_, state.view)};
+  Job job{pictures_, {screen_.pixels().begin(), screen_.pixels().end()}, recipeChunks(trail_.recipe(), state.view)};
   {
     const std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/recipe_trail.h"
 #include "output/recipe.h"
 #include "platform/screen.h"
 
@@ -77,7 +78,7 @@ class PictureSaver final : public PictureObserver {
 
   const std::filesystem::path folder_;
   const Screen& screen_;
-  Recipe recipe_;     // of the picture on the screen; only the program thread uses it
+  RecipeTrail trail_;  // of the picture on the screen; only the program thread uses it
   int pictures_ = 0;  // handed over so far
   int nextNumber_ = 1;  // the lowest NNNN that may be free; only the saver's thread uses it
 

@@ -12,16 +12,21 @@ namespace {
 
 constexpr std::string_view kPlainTitle = "apfel";
 
-void startUp(Services& services, ProgramState& state) {
+void startUp(Services& services, ProgramState& state, const ProgramStart* start) {
   fillOverlayBlock(state.overlayBlock);
 
-  const std::array<InputTarget, 1> depthTarget{&state.depth};
-  services.inputValues("Rechentiefe", depthTarget);
-  const std::array<InputTarget, 2> z0Targets{&state.z0.re, &state.z0.im};
-  services.inputValues("Konstante z0 (Real, Imagin\x84r)", z0Targets);
+  if (start == nullptr) {
+    const std::array<InputTarget, 1> depthTarget{&state.depth};
+    services.inputValues("Rechentiefe", depthTarget);
+    const std::array<InputTarget, 2> z0Targets{&state.z0.re, &state.z0.im};
+    services.inputValues("Konstante z0 (Real, Imagin\x84r)", z0Targets);
+  } else {
+    state.depth = start->depth;
+    state.z0 = start->z0;
+  }
 
   complexMul(state.z0, state.z0, state.t);
-  state.view = firstView(state.t);
+  state.view = start == nullptr ? firstView(state.t) : start->window();
 
   services.setGraphicsMode();
   state.inRegs.ax = kPointerReset;
@@ -68,8 +73,8 @@ void startUp(Services& services, ProgramState& state) {
 }  // namespace
 
 void runProgram(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel,
-                PictureObserver* observer) {
-  startUp(services, state);
+                PictureObserver* observer, const ProgramStart* start) {
+  startUp(services, state, start);
   while (state.running != 0) {
     // The title tells where the picture on screen lies only once it is complete.
     services.setWindowTitle(kPlainTitle);
@@ -83,11 +88,11 @@ void runProgram(Services& services, ProgramState& state, PictureThreads& threads
 }
 
 int runApfel(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel,
-             PictureObserver* observer) {
+             PictureObserver* observer, const ProgramStart* start) {
   try {
     try {
       try {
-        runProgram(services, state, threads, kernel, observer);
+        runProgram(services, state, threads, kernel, observer, start);
       } catch (const ProgramBreak&) {
         // Right after the typed text, with no line end before it.
         services.showText("*Break*");

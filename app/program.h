@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "fractal/complex.h"
 #include "fractal/kernel.h"
@@ -36,12 +37,23 @@ class PictureObserver {
   virtual void pictureComplete(const ProgramState& state) = 0;
 };
 
+// In place of the dialogue's answers: a run that continues from a picture, with its depth
+// and z0 and the window it shows.
+struct ProgramStart {
+  int16_t depth = 0;
+  Complex z0;
+  // The first picture's window (its step is derived as for every picture). It may end the
+  // run with the FatalError ("Overflow") that the zooms to it would have ended it with.
+  std::function<View()> window;
+};
+
 // Runs the whole program on the services; returns only by exception (ProgramExit,
 // ProgramBreak, InputEnded, ScreenClosed or FatalError). The kernel computes the picture
 // rows on the threads (with one, on the program thread itself); every service call is
 // made on the program thread. The observer, if given, is told of each complete picture.
+// With a start the dialogue is not asked.
 void runProgram(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel = referenceKernel,
-                PictureObserver* observer = nullptr);
+                PictureObserver* observer = nullptr, const ProgramStart* start = nullptr);
 
 // The entry's frame around runProgram, where every end the services hand over is made:
 // after Ctrl-C at a prompt ("*Break*" after the typed text) or a fatal error's report
@@ -51,6 +63,6 @@ void runProgram(Services& services, ProgramState& state, PictureThreads& threads
 // the shutdown to the 80 x 25 text screen. It ends the program through the services and
 // returns the exit code, always 0.
 int runApfel(Services& services, ProgramState& state, PictureThreads& threads, Kernel kernel = referenceKernel,
-             PictureObserver* observer = nullptr);
+             PictureObserver* observer = nullptr, const ProgramStart* start = nullptr);
 
 }  // namespace apfel

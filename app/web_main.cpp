@@ -1,13 +1,22 @@
 // The entry in a web page: the program on the page's terminal and canvas. The page passes
 // the number of threads to compute on (`--threads N`, one per core where the page may
-// start threads) and may name a kernel (`--kernel NAME`, as the viewer takes it).
+// start threads) and may name a kernel (`--kernel NAME`, as the viewer takes it); then it
+// hands in the recipe of its address, the picture the program starts with in place of the
+// dialogue.
 #include <charconv>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
+#include "app/page_recipes.h"
 #include "app/program.h"
+#include "app/recipe_trail.h"
+#include "output/recipe.h"
+#include "render/recipe_pictures.h"
 #include "fractal/kernel_registry.h"
 #include "platform/web/page_link.h"
 #include "platform/web/web_services.h"
@@ -38,6 +47,19 @@ bool parseOptions(int argc, char** argv, WebOptions& options) {
   return argc % 2 == 1;
 }
 
+// The recipe the page's address holds, nullopt for none; one that does not read is told
+// on the terminal, and the dialogue asks as without one.
+std::optional<apfel::Recipe> addressRecipe(apfel::WebServices& services) {
+  const std::string text = apfel::pageRecipes().awaitStart(apfel::pageLink());
+  if (text.empty()) return std::nullopt;
+  try {
+    return apfel::parseRecipeArguments(text);
+  } catch (const std::invalid_argument& fault) {
+    services.showPageLine(std::string("apfel: the recipe in the address: ") + fault.what());
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +76,12 @@ int main(int argc, char** argv) {
     apfel::PictureThreads threads(options.threads);
     // On the heap: the screen model it holds is larger than a thread's stack in a page.
     const auto services = std::make_unique<apfel::WebServices>(apfel::pageLink());
-    status = apfel::runApfel(*services, state, threads, options.kernel->kernel);
+    const std::optional<apfel::Recipe> recipe = addressRecipe(*services);
+    // The picture the recipe ends with, reached as the viewer reaches it.
+    const apfel::ProgramStart start{recipe ? recipe->depth : int16_t{0}, recipe ? recipe->z0 : apfel::Complex{},
+                                    [&recipe] { return apfel::pictureWindows(*recipe).back(); }};
+    apfel::PagePictureObserver observer(services->screen, recipe ? apfel::RecipeTrail(*recipe) : apfel::RecipeTrail());
+    status = apfel::runApfel(*services, state, threads, options.kernel->kernel, &observer, recipe ? &start : nullptr);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "apfel: %s\n", error.what());
     status = 1;

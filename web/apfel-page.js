@@ -2,7 +2,7 @@
 // for this page (on threads where the page is cross-origin isolated, else on the page's
 // own thread), and once an animation frame what the program has written and drawn.
 // Address parameters, for trying and testing: ?threads=N (default: one per core),
-// ?kernel=NAME (default: the fastest).
+// ?kernel=NAME (default: the fastest); the fragment holds a recipe (apfel-recipes.js).
 'use strict';
 
 (async () => {
@@ -70,6 +70,9 @@
     return new TextDecoder().decode(bytesAt(address, end - address));
   };
   const palette = new Uint32Array(bytesAt(program._apfel_web_palette(), 64).buffer);
+  // The address's recipe first, before any input: the program waits for it.
+  self.apfelRecipes.start(program);
+  const recipes = self.apfelRecipes.connect(program, say);
 
   term.onData((data) => program.ccall('apfel_web_typed', null, ['string'], [data]));
 
@@ -138,7 +141,7 @@
   };
   document.getElementById('again').addEventListener('click', () => location.reload());
 
-  window.apfel = { program, term, canvas, threaded, threads, ended: false };
+  window.apfel = { program, term, canvas, threaded, threads, recipes, ended: false };
   requestAnimationFrame(frame);
 })().catch((error) => {
   const notice = document.getElementById('notice');

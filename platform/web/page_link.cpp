@@ -62,6 +62,15 @@ bool PageLink::ended() {
   return ended_;
 }
 
+bool PageLink::tell(std::string_view line) {
+  const std::lock_guard lock(mutex_);
+  if (!graphics_ && !ended_) return false;
+  // The dialogue and every notice end their lines, and so does the shutdown's clearing.
+  output_ += line;
+  output_ += '\n';
+  return true;
+}
+
 void PageLink::takeTyped(std::string& into) {
   const std::lock_guard lock(mutex_);
   into += typed_;

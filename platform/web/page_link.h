@@ -39,6 +39,10 @@ class PageLink {
   bool graphicsShowing();
   // Whether the program has ended.
   bool ended();
+  // A line of the page's own (UTF-8, escaped) on the terminal, below what is there, while
+  // no line of the dialogue is edited on it: while the graphics screen shows or once the
+  // program has ended. Returns whether it went there.
+  bool tell(std::string_view line);
 
   // ---- called by the program ----
 

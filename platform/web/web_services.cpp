@@ -111,6 +111,14 @@ void WebServices::showNotice(std::string_view line) {
   terminal_.setColumn(0);
 }
 
+void WebServices::showPageLine(std::string_view utf8) {
+  std::string text(terminal_.column() != 0 ? "\n" : "");
+  text += utf8;
+  text += '\n';
+  page_.write(text);
+  terminal_.setColumn(0);
+}
+
 void WebServices::awaitKey() {
   page_.screenChanged();
   const double end = emscripten_get_now() + kClosingPauseMs;

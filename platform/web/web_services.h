@@ -35,6 +35,10 @@ class WebServices final : public ScreenServices {
   // On the terminal, below what the dialogue left there.
   void showNotice(std::string_view line) override;
   bool attended() const override { return true; }
+  // A line of the page's own (UTF-8, escaped) on the terminal, at the start of a line,
+  // while the text screen shows and before the dialogue asks: the refusal of the
+  // recipe in the page's address. The screen model's text is left as it is.
+  void showPageLine(std::string_view utf8);
   void awaitKey() override;
 
  protected:

@@ -1,0 +1,488 @@
+// Recipes in and out of the page in a real browser (Debian's Chromium, headless): the
+// address's recipe opens its picture (the canvas against apfel-render's), a zoom puts its
+// recipe into the address, hostile addresses and files get apfel-render's own messages,
+// a saved PNG renders natively to the native PNG, and a dropped or chosen PNG continues.
+//   node tests/web/recipe_test.js PAGE_FOLDER APFEL_RENDER WORK_FOLDER
+// NODE_PATH names the folder of the npm packages (puppeteer-core). The test starts the
+// page's server itself and stops it by its process id.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { after, before, describe, test } = require('node:test');
+const puppeteer = require('puppeteer-core');
+
+const [pageFolder, apfelRender, workFolder] = process.argv.slice(2).map((p) => path.resolve(p));
+const kWidth = 640;
+const kHeight = 480;
+// Where the prompt "1. Ecke:" replaces the picture's pixels: 8 cells of 8 x 16 at the top left.
+const kPromptWidth = 64;
+const kPromptHeight = 16;
+// Where the pointer rests while a picture is compared (its crosshair inverts row and column).
+const kRest = { x: 517, y: 389 };
+const kPictureMs = 60000;
+const kMaxRecipeBytes = 262144;
+
+const servers = [];
+let browser;
+let address;
+// The page without cross-origin isolation: the program on the page's own thread.
+let plainAddress;
+
+// A server of the page's folder; resolves to its address once it listens.
+function startServer(extra) {
+  const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), pageFolder, '--port', '0', ...extra],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  servers.push(server);
+  return new Promise((resolve, reject) => {
+    server.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
+    server.stdout.once('data', (data) => resolve(String(data).trim()));
+  });
+}
+
+before(async () => {
+  fs.rmSync(workFolder, { recursive: true, force: true });
+  fs.mkdirSync(workFolder, { recursive: true });
+  [address, plainAddress] = await Promise.all([startServer([]), startServer(['--no-isolation'])]);
+  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--window-size=1600,1000'] });
+});
+after(async () => {
+  if (browser) await browser.close();
+  for (const server of servers) process.kill(server.pid);
+});
+
+// ---- the native side ----
+
+const work = (name) => path.join(workFolder, name);
+
+// apfel-render with these arguments in the work folder (files named relative to it).
+function render(args) {
+  return spawnSync(apfelRender, args, { cwd: workFolder, maxBuffer: 1 << 24 });
+}
+
+function nativePicture(recipe) {
+  const result = render([...recipe, '--raw', '-']);
+  assert.equal(result.status, 0, `apfel-render ${recipe.join(' ')}: ${result.stderr}`);
+  return result.stdout;
+}
+
+function nativePng(recipe, name) {
+  const result = render([...recipe, '--png', name]);
+  assert.equal(result.status, 0, `apfel-render ${recipe.join(' ')}: ${result.stderr}`);
+  return fs.readFileSync(work(name));
+}
+
+// apfel-render's refusal of the file: its first line, after "apfel-render: --from: ".
+function nativeRefusal(name) {
+  const result = render(['--from', name, '--raw', 'refused.raw']);
+  assert.equal(result.status, 2, `apfel-render --from ${name} was not refused`);
+  const first = String(result.stderr).split('\n')[0];
+  const prefix = 'apfel-render: --from: ';
+  assert.ok(first.startsWith(prefix), first);
+  return first.slice(prefix.length);
+}
+
+// ---- PNG files taken apart and put together ----
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function chunksOf(png) {
+  assert.equal(png.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
+  const chunks = [];
+  for (let at = 8; at + 12 <= png.length;) {
+    const length = png.readUInt32BE(at);
+    chunks.push({ type: png.subarray(at + 4, at + 8).toString('latin1'), data: png.subarray(at + 8, at + 8 + length),
+      crc: png.readUInt32BE(at + 8 + length) });
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+function pngOf(chunks) {
+  const parts = [Buffer.from('\x89PNG\r\n\x1a\n', 'latin1')];
+  for (const { type, data, damaged } of chunks) {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length);
+    head.write(type, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE((crc32(Buffer.concat([head.subarray(4), data])) ^ (damaged ? 1 : 0)) >>> 0);
+    parts.push(head, data, crc);
+  }
+  return Buffer.concat(parts);
+}
+
+const textChunk = (key, text) => ({ type: 'tEXt', data: Buffer.concat([Buffer.from(`${key}\0`, 'latin1'), text]) });
+const compressedChunk = (key, text) =>
+  ({ type: 'zTXt', data: Buffer.concat([Buffer.from(`${key}\0\0`, 'latin1'), zlib.deflateSync(text)]) });
+
+// The chunks of a native PNG with its recipe chunk replaced.
+function withRecipe(base, recipeChunk) {
+  return pngOf(chunksOf(base).map((chunk) =>
+    (chunk.type === 'tEXt' && chunk.data.toString('latin1').startsWith('apfel\0') ? recipeChunk : chunk)));
+}
+
+// ---- the page ----
+
+async function openPage(fragment = '', at = address) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.setViewport({ width: 1600, height: 1000 });
+  await page.goto(at + fragment);
+  await page.waitForFunction(() => window.apfel !== undefined, { timeout: 20000 });
+  page.errors = errors;
+  return page;
+}
+
+// The terminal's lines, a line the terminal wrapped at its 80 columns as one.
+const readRows = () => {
+  const buffer = window.apfel.term.buffer.active;
+  const rows = [];
+  for (let i = 0; i < buffer.length; i++) {
+    const line = buffer.getLine(i);
+    if (line.isWrapped && rows.length > 0) rows[rows.length - 1] += line.translateToString(true);
+    else rows.push(line.translateToString(true));
+  }
+  while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+  return rows;
+};
+
+async function waitForText(page, text) {
+  try {
+    await page.waitForFunction(`(${readRows})().join('\\n').includes(${JSON.stringify(text)})`, { timeout: 10000 });
+  } catch {
+    assert.fail(`the terminal does not show ${JSON.stringify(text)}:\n${(await page.evaluate(readRows)).join('\n')}`);
+  }
+}
+const terminalText = async (page) => (await page.evaluate(readRows)).join('\n');
+
+const title = (page) => page.evaluate(() => document.getElementById('title').textContent);
+
+async function waitForPicture(page, previous) {
+  await page.waitForFunction((old) => {
+    const shown = document.getElementById('title').textContent;
+    return !document.getElementById('window').hidden && shown !== 'apfel' && shown !== old;
+  }, { timeout: kPictureMs }, previous);
+  return title(page);
+}
+
+// Waits until the address carries the recipe (it follows a complete picture at the page's
+// next animation frame); fails with the one it carries.
+async function expectAddress(page, recipe) {
+  const carried = () => page.evaluate(() => decodeURIComponent(location.hash.slice(1)));
+  try {
+    await page.waitForFunction((wanted) => decodeURIComponent(location.hash.slice(1)) === wanted, { timeout: 10000 },
+      recipe);
+  } catch {
+    assert.equal(await carried(), recipe);
+  }
+}
+
+async function canvasPicture(page) {
+  return page.evaluate(() => {
+    const { program, canvas } = window.apfel;
+    const palette = new Uint32Array(program.HEAPU8.slice(program._apfel_web_palette(), program._apfel_web_palette() + 64).buffer);
+    const index = new Map([...palette].map((colour, i) => [colour, i]));
+    const data = new Uint32Array(canvas.getContext('2d').getImageData(0, 0, 640, 480).data.buffer);
+    return Array.from(data, (colour) => (index.has(colour) ? index.get(colour) : -1));
+  });
+}
+
+async function pointAt(page, x, y) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  await page.mouse.move(box.x + (x + 0.5) * box.width / kWidth, box.y + (y + 0.5) * box.height / kHeight);
+}
+
+// The native picture as the canvas shows it while the first corner is chosen, the pointer
+// at kRest: the crosshair inverts its row and column, the prompt's cells are not compared.
+function withCrosshair(picture) {
+  return Array.from(picture, (index, i) => {
+    const x = i % kWidth;
+    const y = Math.floor(i / kWidth);
+    if (x < kPromptWidth && y < kPromptHeight) return null;
+    return (x === kRest.x) !== (y === kRest.y) ? index ^ 15 : index;
+  });
+}
+
+async function expectCanvas(page, expected, what) {
+  await pointAt(page, kRest.x, kRest.y);
+  const end = Date.now() + 10000;
+  let count;
+  do {
+    const shown = await canvasPicture(page);
+    count = expected.filter((index, i) => index !== null && shown[i] !== index).length;
+    if (count === 0) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  } while (Date.now() < end);
+  assert.fail(`${what}: ${count} pixels differ from apfel-render's`);
+}
+
+async function zoom(page, from, to) {
+  const before = await title(page);
+  await pointAt(page, from.x, from.y);
+  await page.mouse.down();
+  await pointAt(page, (from.x + to.x) >> 1, (from.y + to.y) >> 1);
+  await pointAt(page, to.x, to.y);
+  await page.mouse.up();
+  await waitForPicture(page, before);
+}
+
+// The next download of the page, as bytes, once `start` has asked for it.
+async function download(page, start) {
+  const folder = fs.mkdtempSync(path.join(workFolder, 'download-'));
+  const devtools = await browser.target().createCDPSession();
+  await devtools.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
+  const done = new Promise((resolve, reject) => {
+    devtools.on('Browser.downloadProgress', (event) => {
+      if (event.state === 'completed') resolve(event.guid);
+      if (event.state === 'canceled') reject(new Error('the download was cancelled'));
+    });
+  });
+  await start();
+  const guid = await done;
+  await devtools.detach();
+  return fs.readFileSync(path.join(folder, guid));
+}
+
+// Hands the page a file as the file input does, or as a drop on the canvas does.
+async function chooseFile(page, file) {
+  await (await page.$('#open')).uploadFile(file);
+}
+async function dropFile(page, bytes, name) {
+  await page.evaluate((base64, fileName) => {
+    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([data], fileName, { type: 'image/png' }));
+    document.getElementById('canvas').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true,
+      dataTransfer: transfer }));
+  }, Buffer.from(bytes).toString('base64'), name);
+}
+
+// The page once a file it was given has opened the picture of its recipe.
+async function reopened(page, give) {
+  await Promise.all([page.waitForNavigation({ timeout: 20000 }), give()]);
+  await page.waitForFunction(() => window.apfel !== undefined, { timeout: 20000 });
+  await waitForPicture(page, null);
+}
+
+const fragmentOf = (recipe) => `#${recipe.replaceAll(' ', '%20')}`;
+
+describe('the address', () => {
+  const recipes = [
+    '--depth 300 --z0 0,0 --zoom 100,60,419,300',
+    '--depth 500 --z0 0.25,-0.125 --window -0.8,-0.6,0.2 --zoom 10,20,330,260 --zoom 0,479,320,0',
+  ];
+  for (const [recipe, isolated] of [[recipes[0], true], [recipes[1], true], [recipes[1], false]]) {
+    test(`opens the picture of ${recipe}, without the dialogue${isolated ? '' : ', on one thread'}`, async () => {
+      const page = await openPage(fragmentOf(recipe), isolated ? address : plainAddress);
+      assert.equal(await page.evaluate(() => window.apfel.threaded), isolated);
+      await waitForPicture(page, null);
+      assert.equal(await terminalText(page), '');
+      await expectCanvas(page, withCrosshair(nativePicture(recipe.split(' '))), recipe);
+      // The address keeps the recipe: the one of the picture on the screen.
+      await expectAddress(page, recipe);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test('follows the picture on the screen, and a copied link opens it again', async () => {
+    const page = await openPage();
+    await page.keyboard.type('300\r0,0\r');
+    const first = await waitForPicture(page, null);
+    await expectAddress(page, '--depth 300 --z0 0,0');
+    await zoom(page, { x: 100, y: 60 }, { x: 419, y: 300 });
+    const recipe = '--depth 300 --z0 0,0 --zoom 100,60,419,300';
+    await expectAddress(page, recipe);
+    // The same text as the apfel chunk of apfel-render's PNG of that view.
+    const chunk = chunksOf(nativePng(recipe.split(' '), 'view.png')).find((c) => c.data.toString('latin1').startsWith('apfel\0'));
+    assert.equal(chunk.data.toString('latin1'), `apfel\0${recipe}`);
+    const expected = withCrosshair(nativePicture(recipe.split(' ')));
+    await expectCanvas(page, expected, 'the zoomed picture');
+    const link = await page.evaluate(() => location.href);
+    const copy = await browser.newPage();
+    await copy.setViewport({ width: 1600, height: 1000 });
+    await copy.goto(link);
+    await copy.waitForFunction(() => window.apfel !== undefined, { timeout: 20000 });
+    assert.notEqual(await waitForPicture(copy, null), first);
+    await expectCanvas(copy, expected, 'the copied link');
+    await copy.close();
+    // Esc ends the viewer: no picture, no recipe, and starting again asks the dialogue.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.apfel.ended && location.hash === '', { timeout: 10000 });
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    await page.waitForFunction(() => window.apfel !== undefined, { timeout: 20000 });
+    await waitForText(page, 'Rechentiefe? ');
+    await page.close();
+  });
+
+  test('with a hostile recipe gets the native message, and the dialogue asks', async () => {
+    const base = nativePng(['--depth', '40', '--z0', '0,0'], 'base.png');
+    const zooms = ` --zoom 1,2,3,4`.repeat(10001);
+    const cases = [
+      ['control characters', Buffer.from('--depth 50 --z0 \x1b[2J\x07\x9b,0', 'latin1')],
+      ['a NUL and a byte that is no UTF-8', Buffer.from('--depth 5\0 --z0 0,0\xff', 'latin1')],
+      ['a long word, its quote cut', Buffer.from(`--depth 50 --z0 0,0 --zoom ${'9'.repeat(200)}`)],
+      ['a faulty value', Buffer.from('--depth 50 --z0 1')],
+      ['a corner off the screen', Buffer.from('--depth 50 --z0 0,0 --zoom 640,0,0,0')],
+      ['more zooms than a recipe holds', Buffer.from(`--depth 50 --z0 0,0${zooms}`)],
+    ];
+    for (const [what, recipe] of cases) {
+      fs.writeFileSync(work('hostile.png'), withRecipe(base, textChunk('apfel', recipe)));
+      const expected = `apfel: the recipe in the address: ${nativeRefusal('hostile.png')}`;
+      const fragment = `#${Array.from(recipe, (byte) => (/[A-Za-z0-9,.-]/.test(String.fromCharCode(byte))
+        ? String.fromCharCode(byte) : `%${byte.toString(16).padStart(2, '0')}`)).join('')}`;
+      const page = await openPage(fragment);
+      await waitForText(page, 'Rechentiefe? ');
+      assert.equal(await terminalText(page), `${expected}\nRechentiefe? `, what);
+      assert.doesNotMatch(await terminalText(page), /\x1b|\x07/, what);
+      assert.deepEqual(page.errors, [], what);
+      await page.close();
+    }
+  });
+
+  test('longer than a recipe may hold is refused by the recipe\'s own bound', async () => {
+    // A PNG's reader refuses such a text before the recipe's parser sees it; an address has
+    // no reader, and the parser's own line names the same bound.
+    const page = await openPage(`#--depth%2050%20--z0%20${'1'.repeat(kMaxRecipeBytes)}`);
+    await waitForText(page, 'Rechentiefe? ');
+    assert.equal(await terminalText(page),
+      `apfel: the recipe in the address: a recipe longer than the ${kMaxRecipeBytes} bytes it may hold\nRechentiefe? `);
+    await page.close();
+  });
+
+  test('whose zooms overflow on the way ends with "Overflow", as the viewer does', async () => {
+    // The lower rows of the first window lie beyond binary32: the way to the zoom overflows.
+    const page = await openPage(fragmentOf('--depth 5 --z0 0,0 --window -3E38,3E38,-3E38 --zoom 0,0,639,479'));
+    await page.waitForFunction(`(${readRows})().join('|') === '|Overflow||Hit any key to return to system'`,
+      { timeout: 10000 }).catch(async () => assert.fail((await page.evaluate(readRows)).join('\n')));
+    await page.close();
+  });
+});
+
+describe('saving', () => {
+  test('the saved PNG holds the native chunks and apfel-render --from renders the native PNG of it', async () => {
+    const page = await openPage();
+    await page.keyboard.type('300\r-0.25,0.125\r');
+    await waitForPicture(page, null);
+    await zoom(page, { x: 200, y: 100 }, { x: 359, y: 220 });
+    const recipe = '--depth 300 --z0 -0.25,0.125 --zoom 200,100,359,220';
+    await expectAddress(page, recipe);
+    const native = nativePng(recipe.split(' '), 'native.png');
+    const byKey = await download(page, () => page.keyboard.down('Control').then(() => page.keyboard.press('s'))
+      .then(() => page.keyboard.up('Control')));
+    const byButton = await download(page, () => page.click('#save'));
+    for (const saved of [byKey, byButton]) {
+      // Chunk for chunk the native file, but for how the image data is compressed.
+      const ours = chunksOf(saved);
+      const theirs = chunksOf(native);
+      const plain = (chunks) => chunks.filter((c) => c.type !== 'IDAT').map((c) => [c.type, c.data.toString('latin1'), c.crc]);
+      assert.deepEqual(plain(ours), plain(theirs));
+      assert.deepEqual(ours.map((c) => c.type).filter((t, i, all) => t !== 'IDAT' || all[i - 1] !== 'IDAT'),
+        theirs.map((c) => c.type).filter((t, i, all) => t !== 'IDAT' || all[i - 1] !== 'IDAT'));
+      const image = (chunks) => zlib.inflateSync(Buffer.concat(chunks.filter((c) => c.type === 'IDAT').map((c) => c.data)));
+      assert.ok(image(ours).equals(image(theirs)), 'the image data differs');
+      fs.writeFileSync(work('saved.png'), saved);
+      const again = render(['--from', 'saved.png', '--png', 'again.png']);
+      assert.equal(again.status, 0, String(again.stderr));
+      assert.ok(fs.readFileSync(work('again.png')).equals(native), 'apfel-render --from the saved PNG differs');
+    }
+    // Keys the page takes for saving do not reach the program: the zoom phase goes on.
+    assert.equal(await page.evaluate(() => window.apfel.ended), false);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('a PNG given to the page', () => {
+  test('continues from its recipe, dropped during the dialogue or chosen under a picture', async () => {
+    const recipe = ['--depth', '400', '--z0', '0,0', '--zoom', '300,200,459,320'];
+    const png = nativePng(recipe, 'given.png');
+    const page = await openPage();
+    await waitForText(page, 'Rechentiefe? ');
+    await reopened(page, () => dropFile(page, png, 'given.png'));
+    await expectAddress(page, recipe.join(' '));
+    await expectCanvas(page, withCrosshair(nativePicture(recipe)), 'the dropped PNG');
+
+    const other = ['--depth', '200', '--z0', '0.5,0.5', '--zoom', '0,0,320,240'];
+    nativePng(other, 'other.png');
+    await reopened(page, () => chooseFile(page, work('other.png')));
+    await expectAddress(page, other.join(' '));
+    await expectCanvas(page, withCrosshair(nativePicture(other)), 'the chosen PNG');
+
+    // A compressed recipe with bytes after its stream reads as natively.
+    const third = ['--depth', '100', '--z0', '0,0', '--zoom', '320,240,639,479'];
+    const stream = compressedChunk('apfel', Buffer.from(third.join(' ')));
+    stream.data = Buffer.concat([stream.data, Buffer.from('after the stream')]);
+    fs.writeFileSync(work('trailing.png'), withRecipe(nativePng(['--depth', '1', '--z0', '0,0'], 'one.png'), stream));
+    assert.equal(render(['--from', 'trailing.png', '--raw', 'trailing.raw']).status, 0);
+    await reopened(page, () => chooseFile(page, work('trailing.png')));
+    await expectAddress(page, third.join(' '));
+    await expectCanvas(page, withCrosshair(nativePicture(third)), 'the PNG with bytes after its stream');
+    await page.close();
+  });
+
+  test('that is no PNG or holds no good recipe gets the native message, and the picture stays', async () => {
+    const base = nativePng(['--depth', '40', '--z0', '0,0'], 'base.png');
+    const recipe = Buffer.from('--depth 40 --z0 0,0 --zoom 100,60,419,300');
+    const compressed = compressedChunk('apfel', recipe);
+    const badStream = { type: 'zTXt', data: Buffer.from(compressed.data) };
+    badStream.data[badStream.data.length >> 1] ^= 0x55;
+    const zooms = Buffer.from(`--depth 50 --z0 0,0${' --zoom 1,2,3,4'.repeat(10001)}`);
+    // The file, and whether the native message is the file's (else the recipe text's: the
+    // page says where that came from).
+    const cases = [
+      ['text.png', Buffer.from('not a picture\n'), true],
+      ['cut.png', base.subarray(0, 100), true],
+      ['none.png', withRecipe(base, textChunk('Comment', recipe)), true],
+      ['damaged.png', withRecipe(base, { ...textChunk('apfel', recipe), damaged: true }), true],
+      ['zdamaged.png', withRecipe(base, badStream), true],
+      ['long.png', withRecipe(base, textChunk('apfel', Buffer.alloc(3 * kMaxRecipeBytes, '1'))), true],
+      ['bomb.png', withRecipe(base, compressedChunk('apfel', Buffer.alloc(64 << 20, '1'))), true],
+      ['zooms.png', withRecipe(base, compressedChunk('apfel', zooms)), false],
+      ['order.png', withRecipe(base, textChunk('apfel', Buffer.from('--z0 0,0 --depth 50'))), false],
+      ['\x1b[31mred.png', withRecipe(base, textChunk('apfel', Buffer.from('--depth 50 --z0 \x1b]0;x\x07'))), false],
+    ];
+    const page = await openPage();
+    await page.keyboard.type('40\r0,0\r');
+    await waitForPicture(page, null);
+    await pointAt(page, kRest.x, kRest.y);
+    const picture = await canvasPicture(page);
+    const link = await page.evaluate(() => location.href);
+    for (const [name, bytes, ofFile] of cases) {
+      const quotedName = nativeName(name);
+      fs.writeFileSync(work(name), bytes);
+      const native = nativeRefusal(name);
+      const line = ofFile ? `apfel: ${native}` : `apfel: the recipe in ${quotedName}: ${native}`;
+      await chooseFile(page, work(name));
+      await waitForText(page, line);
+      assert.doesNotMatch(await terminalText(page), /\x1b|\x07/, name);
+      await expectCanvas(page, picture, `the picture after ${JSON.stringify(name)}`);
+      assert.equal(await page.evaluate(() => location.href), link, name);
+    }
+    // A drop is refused the same way.
+    await dropFile(page, Buffer.from('GIF89a'), 'drop.gif');
+    await waitForText(page, 'apfel: drop.gif is no PNG file');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+// A file's name as the messages quote it (the native refusal of a file named so).
+function nativeName(name) {
+  fs.writeFileSync(work(name), 'x');
+  return nativeRefusal(name).replace(/ is no PNG file$/, '');
+}
