@@ -8,12 +8,14 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fractal/exact_round.h"
@@ -125,6 +127,17 @@ HWY_INLINE Group<DD> loadGroup(DD dd, LaneBlock& block, int first, int32_t steps
   return {hn::PromoteTo(dd, zr), hn::PromoteTo(dd, zi), hn::Set(du, ~uint32_t{0})};
 }
 
+// The groups of lanes 0, kN, 2 kN, ... of the block, loaded in that order. Built in one go
+// rather than default-constructed and assigned: a vector type's constructor is compiled for
+// the target alone, which a group's implicit default constructor (not marked for the target
+// by every compiler) could not call.
+template <class DD, int... kGroup>
+HWY_INLINE std::array<Group<DD>, sizeof...(kGroup)> loadGroups(DD dd, LaneBlock& block, int32_t steps,
+                                                                std::integer_sequence<int, kGroup...>) {
+  constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
+  return {loadGroup(dd, block, kGroup * kN, steps)...};
+}
+
 // One step of z <- z^2 + c on the group of lanes `first` on, its test first; returns the
 // lanes whose test passed, as bits of the block's lanes. The products of binary32 values are
 // exact in binary64, so absSquared, the test and t.im come out right from binary64 alone,
@@ -219,8 +232,7 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   const DD dd;
   constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
   static_assert(kGroups * kN <= LaneBlock::kMaxLanes);
-  Group<DD> groups[kGroups];
-  for (int g = 0; g < kGroups; ++g) groups[g] = loadGroup(dd, block, g * kN, kSteps);
+  auto groups = loadGroups(dd, block, kSteps, std::make_integer_sequence<int, kGroups>{});
   constexpr uint64_t kGroupLanes = (uint64_t{1} << (kGroups * kN)) - 1;
   uint64_t alive = kGroupLanes;
   auto smallest = hn::Set(dd, HUGE_VAL);
