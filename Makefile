@@ -113,13 +113,20 @@ web: setup web-npm
 serve-web: web
 	node web/serve.js $(WEB_DIR) --port $(WEB_PORT)
 
-# The page in headless Chromium against this machine's apfel-render; the screenshot of a zoomed picture is
-# left in build/web-test/.
+# The page in headless Chromium against this machine's apfel-render, one test file after the other (each
+# runs even when one before it fails); the screenshot of a zoomed picture is left in build/web-test/.
+WEB_TESTS = views
 test-web: web
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
 	mkdir -p build/web-test
+	status=0; \
 	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/page_test.js $(WEB_DIR) \
-	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/screenshot.png
+	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/screenshot.png || status=1; \
+	for test in $(WEB_TESTS); do \
+	  NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/$${test}_test.js $(WEB_DIR) \
+	    $(abspath $(RELEASE_DIR))/apfel-render || status=1; \
+	done; \
+	exit $$status
 
 clean:
 	rm -rf build
