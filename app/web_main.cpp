@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "app/web_warm_up.h"
 #include "fractal/kernel_registry.h"
 #include "platform/web/page_link.h"
 #include "platform/web/web_services.h"
@@ -52,9 +53,11 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     apfel::PictureThreads threads(options.threads);
+    apfel::WarmUp warmUp(threads, options.kernel->kernel);
     // On the heap: the screen model it holds is larger than a thread's stack in a page.
     const auto services = std::make_unique<apfel::WebServices>(apfel::pageLink());
-    status = apfel::runApfel(*services, state, threads, options.kernel->kernel);
+    apfel::AfterWarmUp afterWarmUp(*services, warmUp);
+    status = apfel::runApfel(afterWarmUp, state, threads, options.kernel->kernel);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "apfel: %s\n", error.what());
     status = 1;
