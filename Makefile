@@ -6,7 +6,7 @@
 # `make test-release RELEASE=trixie` (or bookworm) runs the README's two commands in a fresh minimal root
 # of that Debian release (as root; the root is made under /var/tmp and removed again).
 # `make web` builds the viewer for a web page into build/web/, `make serve-web` serves it on 127.0.0.1,
-# `make test-web` tests it in headless Chromium.
+# `make test-web` tests it in headless Chromium, `make bench-web` times it there beside apfel-render.
 RELEASE_DIR ?= build/release
 TEST_DIR ?= build/test
 JOBS ?= $(shell nproc)
@@ -26,7 +26,7 @@ WEB_NPM_DIR ?= build/web-npm
 WEB_PORT ?= 8640
 
 .PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross test-release \
-  setup-web web-npm web serve-web test-web
+  setup-web web-npm web serve-web test-web bench-web
 
 setup:
 	./scripts/setup.sh
@@ -127,6 +127,13 @@ test-web: web
 	    $(abspath $(RELEASE_DIR))/apfel-render || status=1; \
 	done; \
 	exit $$status
+
+# The page's picture times beside apfel-render's, BENCH_ROUNDS interleaved rounds (medians).
+BENCH_ROUNDS ?= 5
+bench-web: web
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
+	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node bench/page_bench.js $(WEB_DIR) \
+	  $(abspath $(RELEASE_DIR))/apfel-render $(BENCH_ROUNDS)
 
 clean:
 	rm -rf build
