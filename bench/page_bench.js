@@ -11,7 +11,9 @@
 // handed to the program until its title tells of the complete picture, and until the
 // canvas is first drawn with the picture's top row; for the zoom, from the moment the
 // title drops its window (the zoomed picture begins) until it tells of the complete picture.
-// apfel-render times the same picture alone (--window of the zoomed picture's window).
+// apfel-render times the same picture alone (--window of the zoomed picture's window), its
+// threads started within that time. The first picture is also timed on the page without
+// cross-origin isolation, where the program runs on the page's own thread.
 'use strict';
 
 const { spawnSync } = require('node:child_process');
@@ -26,11 +28,14 @@ if (!pageFolder || !apfelRender || !Number.isInteger(rounds) || rounds < 1) {
 }
 
 // The zoom goes six times into the valley between the main cardioid and the period-2 bulb,
-// to a window 1e-5 wide (its pixels finer than binary32 spacing there).
+// to a window 1e-5 wide (its pixels finer than binary32 spacing there); the boundary is one
+// zoom into the same valley, 0.035 wide, with border everywhere and escapes late, a heavier
+// picture to tell how the threads share the work.
 const kCases = [
   { name: 'first_32767', depth: 32767, z0: '0,0', zooms: [] },
   { name: 'zoom_5000', depth: 5000, z0: '0,0', zooms: [[203, 201, 266, 248], [288, 215, 351, 262],
     [289, 219, 352, 266], [290, 220, 353, 267], [289, 218, 352, 265], [265, 194, 378, 278]] },
+  { name: 'boundary_32767', depth: 32767, z0: '0,0', zooms: [[233, 224, 236, 226]] },
 ];
 
 // The second answer comes this long after its prompt, as a person takes to type it: the
@@ -114,6 +119,9 @@ async function pageMs(browser, address, benchCase, threads) {
       await driver.drag(page, corners);
       await waitForPictures(page, pictures + 1);
     }
+    // A quick picture may be complete before the canvas is first drawn.
+    await page.waitForFunction((since) => window.benchProbe.draws.some((draw) => draw.at >= since && draw.coloured),
+      { timeout: 10000, polling: 20 }, answered);
     const { titles, draws } = await page.evaluate(() => window.benchProbe);
     const end = titles[titles.length - 1];
     if (benchCase.zooms.length > 0) {
@@ -139,6 +147,7 @@ const ratio = (value) => `${value.toFixed(2)}x`.padStart(7);
 
 async function main() {
   const server = await driver.startServer(pageFolder);
+  const plain = await driver.startServer(pageFolder, ['--no-isolation']);
   const browser = await driver.launchBrowser();
   try {
     const probe = await driver.openPage(browser, server.address);
@@ -158,6 +167,10 @@ async function main() {
           if (times.firstRows !== undefined) add(`${key}/firstRows`, times.firstRows);
         }
       }
+      // The page without cross-origin isolation: the program on the page's own thread.
+      const single = await pageMs(browser, plain.address, kCases[0], 1);
+      add('single/page', single.picture);
+      add('single/firstRows', single.firstRows);
       console.error(`round ${round} of ${rounds} done (load average ${os.loadavg()[0].toFixed(1)})`);
     }
     const med = (key) => median(samples[key]);
@@ -177,9 +190,12 @@ async function main() {
       console.log(`${benchCase.name}: ${cores} threads over one: page ${ratio(one / all)}, sse4 native ` +
         `${ratio(nativeOne / nativeAll)} (0.6 x cores = ${(0.6 * cores).toFixed(1)}x)`);
     }
+    console.log(`${kCases[0].name} on the page's own thread (not isolated): ${ms(med('single/page'))}, ` +
+      `first rows after ${ms(med('single/firstRows')).trim()}`);
   } finally {
     await browser.close();
     process.kill(server.pid);
+    process.kill(plain.pid);
   }
 }
 
