@@ -7,7 +7,7 @@
 # `make test-release RELEASE=trixie` (or bookworm) runs the README's two commands in a fresh minimal root
 # of that Debian release (as root; the root is made under /var/tmp and removed again).
 # `make web` builds the viewer for a web page into build/web/, `make serve-web` serves it on 127.0.0.1,
-# `make test-web` tests it in headless Chromium.
+# `make test-web` tests it in headless Chromium, `make bench-web` times it there beside apfel-render.
 RELEASE_DIR ?= build/release
 TEST_DIR ?= build/test
 JOBS ?= $(shell nproc)
@@ -34,7 +34,7 @@ IN_RELEASE := trixie
 endif
 
 .PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross test-release \
-  setup-web web-npm web serve-web test-web
+  setup-web web-npm web serve-web test-web bench-web
 
 setup:
 	./scripts/setup.sh
@@ -129,15 +129,27 @@ web: setup web-npm
 serve-web: web
 	node web/serve.js $(WEB_DIR) --port $(WEB_PORT)
 
-# The page in headless Chromium against this machine's apfel-render; the screenshot of a zoomed picture is
-# left in build/web-test/.
+# The page in headless Chromium against this machine's apfel-render, one test file after the other (each
+# runs even when one before it fails); the screenshot of a zoomed picture is left in build/web-test/.
+WEB_TESTS = views recipe
 test-web: web
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
 	mkdir -p build/web-test
+	status=0; \
 	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/page_test.js $(WEB_DIR) \
-	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/screenshot.png
-	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/recipe_test.js $(WEB_DIR) \
-	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/recipes
+	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/screenshot.png || status=1; \
+	for test in $(WEB_TESTS); do \
+	  NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/$${test}_test.js $(WEB_DIR) \
+	    $(abspath $(RELEASE_DIR))/apfel-render build/web-test/$${test} || status=1; \
+	done; \
+	exit $$status
+
+# The page's picture times beside apfel-render's, BENCH_ROUNDS interleaved rounds (medians).
+BENCH_ROUNDS ?= 5
+bench-web: web
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
+	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node bench/page_bench.js $(WEB_DIR) \
+	  $(abspath $(RELEASE_DIR))/apfel-render $(BENCH_ROUNDS)
 
 clean:
 	rm -rf build

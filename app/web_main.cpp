@@ -17,6 +17,7 @@
 #include "app/recipe_trail.h"
 #include "output/recipe.h"
 #include "render/recipe_pictures.h"
+#include "app/web_warm_up.h"
 #include "fractal/kernel_registry.h"
 #include "platform/web/page_link.h"
 #include "platform/web/web_services.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     apfel::PictureThreads threads(options.threads);
+    apfel::WarmUp warmUp(threads, options.kernel->kernel);
     // On the heap: the screen model it holds is larger than a thread's stack in a page.
     const auto services = std::make_unique<apfel::WebServices>(apfel::pageLink());
     const std::optional<apfel::Recipe> recipe = addressRecipe(*services);
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
     const apfel::ProgramStart start{recipe ? recipe->depth : int16_t{0}, recipe ? recipe->z0 : apfel::Complex{},
                                     [&recipe] { return apfel::pictureWindows(*recipe).back(); }};
     apfel::PagePictureObserver observer(services->screen, recipe ? apfel::RecipeTrail(*recipe) : apfel::RecipeTrail());
-    status = apfel::runApfel(*services, state, threads, options.kernel->kernel, &observer, recipe ? &start : nullptr);
+    apfel::AfterWarmUp afterWarmUp(*services, warmUp);
+    status = apfel::runApfel(afterWarmUp, state, threads, options.kernel->kernel, &observer, recipe ? &start : nullptr);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "apfel: %s\n", error.what());
     status = 1;

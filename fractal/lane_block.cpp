@@ -332,6 +332,7 @@ const char* targetName(int64_t target) {
     case HWY_SSE4: return "sse4";
     case HWY_EMU128:
     case HWY_SCALAR: return "scalar";
+    case HWY_WASM: return "wasm";
 #if HWY_ARCH_ARM
     case HWY_NEON: return "neon";
     case HWY_SVE: return "sve";

@@ -44,6 +44,7 @@ EMSCRIPTEN_KEEPALIVE int apfel_web_take_output() {
 EMSCRIPTEN_KEEPALIVE const char* apfel_web_output() { return takenOutput.data(); }
 
 EMSCRIPTEN_KEEPALIVE uint32_t apfel_web_title_version() { return apfel::pageLink().titleVersion(); }
+EMSCRIPTEN_KEEPALIVE double apfel_web_title_changed_ms() { return apfel::pageLink().titleChangedMs(); }
 EMSCRIPTEN_KEEPALIVE const char* apfel_web_title() {
   shownTitle = apfel::pageLink().title();
   return shownTitle.c_str();

@@ -1,10 +1,20 @@
 #include "platform/web/page_link.h"
 
+#include <emscripten.h>
+
 #include <algorithm>
 
 #include "platform/dimensions.h"
 
 namespace apfel {
+
+namespace {
+
+// The page's clock in milliseconds, the same on every thread: performance.now() counts from
+// the start of each worker, its time origin says when that was.
+EM_JS(double, pageClockMs, (), { return performance.timeOrigin + performance.now(); });
+
+}  // namespace
 
 void PageLink::typed(std::string_view utf8) {
   {
@@ -45,6 +55,11 @@ uint32_t PageLink::titleVersion() {
 std::string PageLink::title() {
   const std::lock_guard lock(mutex_);
   return title_;
+}
+
+double PageLink::titleChangedMs() {
+  const std::lock_guard lock(mutex_);
+  return titleChangedMs_;
 }
 
 uint32_t PageLink::screenVersion() {
@@ -101,6 +116,7 @@ void PageLink::setTitle(std::string_view text) {
   if (title_ == text) return;
   title_.assign(text);
   ++titleVersion_;
+  titleChangedMs_ = pageClockMs();
 }
 
 void PageLink::screenChanged() {

@@ -33,6 +33,10 @@ class PageLink {
   // The window's title and a count that changes with it.
   uint32_t titleVersion();
   std::string title();
+  // When the title last changed, in milliseconds on the page's clock (its
+  // performance.timeOrigin + performance.now()), for timing pictures from the page: a
+  // complete picture gets its title at once.
+  double titleChangedMs();
   // A count that changes whenever the screen should be shown anew.
   uint32_t screenVersion();
   // Whether the graphics screen (the canvas) shows.
@@ -91,6 +95,7 @@ class PageLink {
   std::string output_;
   std::string title_ = "apfel";
   uint32_t titleVersion_ = 1;
+  double titleChangedMs_ = 0;
   uint32_t screenVersion_ = 0;
   bool graphics_ = false;
   bool ended_ = false;
