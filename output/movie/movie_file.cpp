@@ -67,7 +67,7 @@ std::string ffmpegMessage(int error) {
 // colours (6 dB PSNR instead of 31 on the stripes of the colour test): its chroma motion
 // compensation of 4 and 8 pixel wide blocks, as Debian 12 and 13 build it, takes its weights
 // from stack memory it never wrote, and the decoded frames drift away from the encoder's.
-// The plain code makes the same file as on x86-64 with the plain code, and encodes slower.
+// The plain code makes the same file as on x86-64 with the plain code.
 #if defined(__powerpc__) || defined(__PPC64__)
 constexpr const char* kH264EncoderParams = "rc-lookahead=10:asm=0";
 #else
