@@ -62,6 +62,18 @@ std::string ffmpegMessage(int error) {
   return text;
 }
 
+// The encoder's settings beyond its preset: a look-ahead of 10 frames (see openCodec), and on
+// POWER its plain code instead of its vector code, which gave frames far from the exact
+// colours (6 dB PSNR instead of 31 on the stripes of the colour test): its chroma motion
+// compensation of 4 and 8 pixel wide blocks, as Debian 12 and 13 build it, takes its weights
+// from stack memory it never wrote, and the decoded frames drift away from the encoder's.
+// The plain code makes the same file as on x86-64 with the plain code.
+#if defined(__powerpc__) || defined(__PPC64__)
+constexpr const char* kH264EncoderParams = "rc-lookahead=10:asm=0";
+#else
+constexpr const char* kH264EncoderParams = "rc-lookahead=10";
+#endif
+
 // The libraries report progress and statistics on standard error, where the programs
 // show their own progress, and their errors too, which reach the user as the programs'
 // own one line; only what ends the process is wanted there. The level is the
@@ -152,7 +164,7 @@ void MovieFile::Writer::openCodec(int framesPerSecond) {
     // quantisation modes of the encoder gave no more decibels for the same bytes.
     check(av_opt_set(codec->priv_data, "preset", "fast", 0));
     check(av_opt_set(codec->priv_data, "crf", "23", 0));
-    check(av_opt_set(codec->priv_data, "x264-params", "rc-lookahead=10", 0));
+    check(av_opt_set(codec->priv_data, "x264-params", kH264EncoderParams, 0));
     // The level the stream claims holds its frames, and the rate and buffer of the
     // encoder's VBV are that level's most: quality 23 wherever it fits in them.
     const std::optional<H264Level> level = h264LevelFor(codec->width, codec->height, framesPerSecond);
