@@ -8,22 +8,16 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { after, before, describe, test } = require('node:test');
-const puppeteer = require('puppeteer-core');
+const driver = require('./page_driver.js');
+
+const { kRest, canvasPicture, pointAt, title, waitForPicture } = driver;
 
 const [pageFolder, apfelRender, workFolder] = process.argv.slice(2).map((p) => path.resolve(p));
-const kWidth = 640;
-const kHeight = 480;
-// Where the prompt "1. Ecke:" replaces the picture's pixels: 8 cells of 8 x 16 at the top left.
-const kPromptWidth = 64;
-const kPromptHeight = 16;
-// Where the pointer rests while a picture is compared (its crosshair inverts row and column).
-const kRest = { x: 517, y: 389 };
-const kPictureMs = 60000;
 const kMaxRecipeBytes = 262144;
 
 const servers = [];
@@ -32,23 +26,13 @@ let address;
 // The page without cross-origin isolation: the program on the page's own thread.
 let plainAddress;
 
-// A server of the page's folder; resolves to its address once it listens.
-function startServer(extra) {
-  const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), pageFolder, '--port', '0', ...extra],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  servers.push(server);
-  return new Promise((resolve, reject) => {
-    server.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
-    server.stdout.once('data', (data) => resolve(String(data).trim()));
-  });
-}
-
 before(async () => {
   fs.rmSync(workFolder, { recursive: true, force: true });
   fs.mkdirSync(workFolder, { recursive: true });
-  [address, plainAddress] = await Promise.all([startServer([]), startServer(['--no-isolation'])]);
-  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
-    args: ['--no-sandbox', '--window-size=1600,1000'] });
+  const started = await Promise.all([driver.startServer(pageFolder), driver.startServer(pageFolder, ['--no-isolation'])]);
+  servers.push(...started);
+  [address, plainAddress] = started.map((server) => server.address);
+  browser = await driver.launchBrowser();
 });
 after(async () => {
   if (browser) await browser.close();
@@ -136,16 +120,7 @@ function withRecipe(base, recipeChunk) {
 
 // ---- the page ----
 
-async function openPage(fragment = '', at = address) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.setViewport({ width: 1600, height: 1000 });
-  await page.goto(at + fragment);
-  await page.waitForFunction(() => window.apfel !== undefined, { timeout: 20000 });
-  page.errors = errors;
-  return page;
-}
+const openPage = (fragment = '', at = address) => driver.openPage(browser, at, fragment);
 
 // The terminal's lines, a line the terminal wrapped at its 80 columns as one.
 const readRows = () => {
@@ -169,16 +144,6 @@ async function waitForText(page, text) {
 }
 const terminalText = async (page) => (await page.evaluate(readRows)).join('\n');
 
-const title = (page) => page.evaluate(() => document.getElementById('title').textContent);
-
-async function waitForPicture(page, previous) {
-  await page.waitForFunction((old) => {
-    const shown = document.getElementById('title').textContent;
-    return !document.getElementById('window').hidden && shown !== 'apfel' && shown !== old;
-  }, { timeout: kPictureMs }, previous);
-  return title(page);
-}
-
 // Waits until the address carries the recipe (it follows a complete picture at the page's
 // next animation frame); fails with the one it carries.
 async function expectAddress(page, recipe) {
@@ -191,52 +156,18 @@ async function expectAddress(page, recipe) {
   }
 }
 
-async function canvasPicture(page) {
-  return page.evaluate(() => {
-    const { program, canvas } = window.apfel;
-    const palette = new Uint32Array(program.HEAPU8.slice(program._apfel_web_palette(), program._apfel_web_palette() + 64).buffer);
-    const index = new Map([...palette].map((colour, i) => [colour, i]));
-    const data = new Uint32Array(canvas.getContext('2d').getImageData(0, 0, 640, 480).data.buffer);
-    return Array.from(data, (colour) => (index.has(colour) ? index.get(colour) : -1));
-  });
-}
-
-async function pointAt(page, x, y) {
-  const box = await (await page.$('#canvas')).boundingBox();
-  await page.mouse.move(box.x + (x + 0.5) * box.width / kWidth, box.y + (y + 0.5) * box.height / kHeight);
-}
-
 // The native picture as the canvas shows it while the first corner is chosen, the pointer
-// at kRest: the crosshair inverts its row and column, the prompt's cells are not compared.
-function withCrosshair(picture) {
-  return Array.from(picture, (index, i) => {
-    const x = i % kWidth;
-    const y = Math.floor(i / kWidth);
-    if (x < kPromptWidth && y < kPromptHeight) return null;
-    return (x === kRest.x) !== (y === kRest.y) ? index ^ 15 : index;
-  });
-}
+// at kRest.
+const withCrosshair = (picture) => driver.withCrosshair(picture, kRest);
 
 async function expectCanvas(page, expected, what) {
   await pointAt(page, kRest.x, kRest.y);
-  const end = Date.now() + 10000;
-  let count;
-  do {
-    const shown = await canvasPicture(page);
-    count = expected.filter((index, i) => index !== null && shown[i] !== index).length;
-    if (count === 0) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  } while (Date.now() < end);
-  assert.fail(`${what}: ${count} pixels differ from apfel-render's`);
+  await driver.expectCanvas(page, expected, what);
 }
 
 async function zoom(page, from, to) {
   const before = await title(page);
-  await pointAt(page, from.x, from.y);
-  await page.mouse.down();
-  await pointAt(page, (from.x + to.x) >> 1, (from.y + to.y) >> 1);
-  await pointAt(page, to.x, to.y);
-  await page.mouse.up();
+  await driver.drag(page, [from.x, from.y, to.x, to.y]);
   await waitForPicture(page, before);
 }
 
