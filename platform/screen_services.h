@@ -47,6 +47,20 @@ class ScreenServices : public Services {
   [[noreturn]] void endProgram() override;
 
  protected:
+  // The timing every backend that shows the screens keeps to.
+  // While a picture is rendered it is shown this often, at the end of a row: often enough
+  // to watch it grow, rarely enough that showing it costs little of the render time.
+  static constexpr int kRenderRefreshMs = 50;
+  // A pointer poll waits this long for the next event when none is waiting, so that a
+  // program polling in a loop leaves the processor idle; an event ends the wait at once,
+  // so the answer never lags behind the pointer.
+  static constexpr int kPointerWaitMs = 10;
+  // awaitKey's pause between the closing message and the key that ends the program: keys
+  // already on their way are not taken for the answer.
+  static constexpr int kClosingPauseMs = 500;
+  // The pointer of a window or a page has three buttons.
+  static constexpr int16_t kPointerButtons = 3;
+
   // The pointer driver's reset: the device's number of buttons, 0 when there is none.
   virtual int16_t resetPointer() = 0;
   // The pointer driver's status: the position in screen pixels and the left button.

@@ -6,24 +6,6 @@
 
 namespace apfel {
 
-namespace {
-
-// While a picture is rendered it is shown this often, at the end of a row: often enough
-// to watch it grow, rarely enough that presenting costs little of the render time.
-constexpr uint64_t kRenderRefreshMs = 50;
-// A pointer poll waits this long for a window event when none is waiting, so that a
-// program polling in a loop leaves the processor idle; an event ends the wait at once,
-// so the answer never lags behind the pointer.
-constexpr int kPointerWaitMs = 10;
-// Between the closing message and the key that ends the program: keys already on their
-// way are not taken for the answer.
-constexpr int kClosingPauseMs = 500;
-
-// The window's pointer has three buttons.
-constexpr int16_t kButtonCount = 3;
-
-}  // namespace
-
 DesktopServices::DesktopServices()
     : charset_(localeCodeset()),
       console_(terminal_, charset_),
@@ -54,7 +36,7 @@ void DesktopServices::setTextMode() {
 void DesktopServices::plotPixel(int16_t x, int16_t y, int16_t colour) {
   ScreenServices::plotPixel(x, y, colour);
   if (x != kScreenWidth - 1 || !window_) return;
-  if (Window::nowMs() - window_->lastPresentMs() < kRenderRefreshMs) return;
+  if (Window::nowMs() - window_->lastPresentMs() < static_cast<uint64_t>(kRenderRefreshMs)) return;
   pumpWindow();
   window_->refresh(screen, true);
 }
@@ -103,7 +85,7 @@ KeyString DesktopServices::readKey() {
 int16_t DesktopServices::resetPointer() {
   if (!graphicsShowing()) return 0;
   window_->hideSystemPointer();
-  return kButtonCount;
+  return kPointerButtons;
 }
 
 void DesktopServices::setWindowTitle(std::string_view text) {

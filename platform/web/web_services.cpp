@@ -8,22 +8,6 @@
 
 namespace apfel {
 
-namespace {
-
-// While a picture is rendered it is shown this often, at the end of a row: often enough
-// to watch it grow, rarely enough that showing it costs little of the render time.
-constexpr double kRenderRefreshMs = 50;
-// A pointer poll waits this long for the page's next event when none is waiting, so that
-// a program polling in a loop leaves the processor idle; an event ends the wait at once.
-constexpr int kPointerWaitMs = 10;
-// Between the closing message and the key that ends the program: keys already on their
-// way are not taken for the answer.
-constexpr int kClosingPauseMs = 500;
-// The page's pointer has three buttons.
-constexpr int16_t kButtonCount = 3;
-
-}  // namespace
-
 WebServices::WebServices(PageLink& page) : page_(page), terminal_(page), lines_(terminal_) {
   page_.setScreen(&screen);
 }
@@ -130,7 +114,7 @@ void WebServices::awaitKey() {
   terminal_.nextKey(-1);
 }
 
-int16_t WebServices::resetPointer() { return graphicsShowing() ? kButtonCount : 0; }
+int16_t WebServices::resetPointer() { return graphicsShowing() ? kPointerButtons : 0; }
 
 PointerState WebServices::pointerStatus() {
   if (!graphicsShowing()) return {};
