@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -88,6 +89,21 @@ class RenderToolRuns : public ::testing::Test {
   }
 
   RunResult run(const std::vector<std::string>& args) const { return finish(start(args)); }
+
+  // Polls until `ready` holds or the started process has ended (it is left for finish to
+  // reap); returns whether `ready` held. Only the process's own end stops the wait, however
+  // slow the machine (or its emulator) is; ctest's timeout bounds a run that hangs.
+  template <class Ready>
+  bool awaitWhileRunning(pid_t pid, Ready ready) const {
+    for (;;) {
+      if (ready()) return true;
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+        return ready();
+      }
+      usleep(1000);
+    }
+  }
 
   // Words put before the tool's path (and the emulator's, in a build for another
   // processor): a program that starts it.

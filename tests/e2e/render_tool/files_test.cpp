@@ -109,7 +109,7 @@ TEST_F(RenderTool, SignalsDuringAnExportLeaveNoTemporaryFiles) {
     return count;
   };
   const auto whenWriting = [&](pid_t pid) {
-    for (int i = 0; i < 60000 && temporaries() < 2; ++i) usleep(1000);  // waits, decides nothing
+    awaitWhileRunning(pid, [&] { return temporaries() >= 2; });
     EXPECT_EQ(temporaries(), 2);
     return pid;
   };
@@ -218,7 +218,7 @@ TEST_F(RenderTool, AKilledRunsTemporaryFilesGoWithTheNextRunToTheSameFiles) {
       return found;
     };
     const pid_t pid = start(c.killed);
-    for (int i = 0; i < 60000 && temporaries().size() < c.files.size(); ++i) usleep(1000);  // waits, decides nothing
+    awaitWhileRunning(pid, [&] { return temporaries().size() >= c.files.size(); });
     kill(pid, SIGKILL);
     EXPECT_EQ(finish(pid).signal, SIGKILL);
     const std::vector<std::string> left = temporaries();
@@ -253,7 +253,7 @@ TEST_F(RenderTool, AKilledRunsTemporaryFilesGoWithTheNextRunToTheSameFiles) {
       return !hidden.empty() && fs::exists(hidden / "frame-00001.png");
     };
     const pid_t pid = start(slowFrames);
-    for (int i = 0; i < 60000 && !framesWritten(); ++i) usleep(1000);  // waits, decides nothing
+    awaitWhileRunning(pid, framesWritten);
     kill(pid, SIGKILL);
     EXPECT_EQ(finish(pid).signal, SIGKILL);
     ASSERT_TRUE(framesWritten());

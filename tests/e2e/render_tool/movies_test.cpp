@@ -160,7 +160,7 @@ TEST_F(RenderTool, SignalsDuringAMovieLeaveNoPartialFiles) {
       return !hidden.empty() && fs::exists(hidden / "frame-00001.png");
     };
     const pid_t pid = start(slow);
-    for (int i = 0; i < 60000 && !framesWritten(); ++i) usleep(1000);  // waits, decides nothing
+    awaitWhileRunning(pid, framesWritten);
     const bool written = temporary() && framesWritten();
     kill(pid, signal);
     EXPECT_EQ(finish(pid).signal, signal);
