@@ -25,6 +25,16 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libEGL_mesa.so\n";
 }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// At exit the leak checker scans each thread's dynamic thread-local blocks (those of the
+// OpenGL driver, loaded at run time). Up to version 16 of the runtime (13 of the other
+// compiler's) it knows the range of such a block only when the block starts 16 bytes into a
+// page: it then takes the two words before it for a header that no current C library writes,
+// gets a bogus range and crashes there ("Tracer caught signal 11") before any leak is
+// checked, now and then, as the allocator happens to place the block. Every other block it
+// records as empty, so skipping the record loses nothing.
+#if (defined(__clang__) && __clang_major__ < 17) || (!defined(__clang__) && defined(__GNUC__) && __GNUC__ < 14)
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
 
 int main(int argc, char** argv) {
   // First of all, as long as every disposition is the one the program was started with:
