@@ -175,6 +175,8 @@ self.apfelRecipes = (() => {
   const connect = (program, say) => {
     const saveButton = document.getElementById('save');
     const openInput = document.getElementById('open');
+    // Shown once there is a program to save from and to continue in.
+    document.getElementById('tools').hidden = false;
     // One file at a time: the program keeps one search and one saved picture.
     let queue = Promise.resolve();
     const inTurn = (task) => {
