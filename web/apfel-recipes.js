@@ -68,20 +68,30 @@ self.apfelRecipes = (() => {
     new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate')))
       .arrayBuffer());
 
-  // The zlib stream inflated by the browser, a small piece of it at a time: { outcome: 0,
-  // text } with at most `limit` bytes, { outcome: 1 } once it passes the limit (the rest is
-  // not inflated), { outcome: 2 } when it does not inflate.
-  const inflate = async (bytes, limit) => {
+  // The zlib stream's bytes handed to a new inflater of the browser, those before `whole`
+  // in pieces of kInflatePiece, the rest a byte at a time, and what it gives read until it
+  // passes `limit`: { tooLong } once it has, else { text, refused } where `refused` is
+  // where the piece starts that the inflater refused (null: none; bytes.length: the end,
+  // the stream being cut short). An inflater refuses a piece when its bytes are damaged,
+  // and when they go on past the end of the stream.
+  const feed = async (bytes, whole, limit) => {
     const stream = new DecompressionStream('deflate');
     const writer = stream.writable.getWriter();
     const reader = stream.readable.getReader();
+    let refused = null;
     const writing = (async () => {
-      for (let at = 0; at < bytes.length; at += kInflatePiece) {
-        await writer.ready;
-        await writer.write(bytes.subarray(at, at + kInflatePiece));
+      let at = 0;
+      try {
+        while (at < bytes.length) {
+          const end = at < whole ? Math.min(whole, at + kInflatePiece) : at + 1;
+          await writer.write(bytes.subarray(at, end));
+          at = end;
+        }
+        await writer.close();
+      } catch {
+        refused = at;
       }
-      await writer.close();
-    })().catch(() => {});
+    })();
     const pieces = [];
     let total = 0;
     try {
@@ -91,14 +101,13 @@ self.apfelRecipes = (() => {
         total += value.length;
         if (total > limit) {
           reader.cancel().catch(() => {});
-          return { outcome: 1 };
+          await writing;
+          return { tooLong: true };
         }
         pieces.push(value);
       }
-    } catch (error) {
-      // Bytes after the end of the stream are no part of the text (zlib stops at the end
-      // and never sees them); the browser's inflater has given the whole text by then.
-      if (!/junk/i.test(String(error && error.message))) return { outcome: 2 };
+    } catch {
+      // Refused: what it is, the writing tells.
     }
     await writing;
     const text = new Uint8Array(total);
@@ -107,7 +116,26 @@ self.apfelRecipes = (() => {
       text.set(piece, at);
       at += piece.length;
     }
-    return { outcome: 0, text };
+    return { text, refused };
+  };
+
+  // The zlib stream inflated by the browser, a small piece of it at a time: { outcome: 0,
+  // text } with at most `limit` bytes, { outcome: 1 } once it passes the limit (the rest is
+  // not inflated), { outcome: 2 } when it does not inflate. Bytes after the end of the
+  // stream are no part of it, as for zlib, which stops at the end and never reads them.
+  // Where the browser refuses a piece, the stream is handed over again up to that piece and
+  // then byte by byte: where the bytes before the byte it refuses inflate as a whole, they
+  // are the stream, and the rest comes after it; else the stream is damaged.
+  const inflate = async (bytes, limit) => {
+    const outcome = ({ tooLong, text, refused }) => {
+      if (tooLong) return { outcome: 1 };
+      return refused === null ? { outcome: 0, text } : { outcome: 2 };
+    };
+    const all = await feed(bytes, bytes.length, limit);
+    if (all.tooLong || all.refused === null || all.refused === bytes.length) return outcome(all);
+    const byByte = await feed(bytes, all.refused, limit);
+    if (byByte.tooLong || byByte.refused === null || byByte.refused === bytes.length) return outcome(byByte);
+    return outcome(await feed(bytes.subarray(0, byByte.refused), byByte.refused, limit));
   };
 
   // Reads `count` bytes from `offset` of the file (fewer where it ends), from a block of it
@@ -175,6 +203,8 @@ self.apfelRecipes = (() => {
   const connect = (program, say) => {
     const saveButton = document.getElementById('save');
     const openInput = document.getElementById('open');
+    // Shown once there is a program to save from and to continue in.
+    document.getElementById('tools').hidden = false;
     // One file at a time: the program keeps one search and one saved picture.
     let queue = Promise.resolve();
     const inTurn = (task) => {

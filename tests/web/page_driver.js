@@ -34,14 +34,28 @@ function launchBrowser(args = []) {
     args: ['--no-sandbox', '--window-size=1600,1000', ...args] });
 }
 
-async function openPage(browser, address, query = '') {
+// A page of the browser at the address, once it has loaded (not yet the program); `early`
+// (a function) runs in each document of the page before the page's own scripts. The page
+// keeps its uncaught errors in page.errors, the lines written to its console as errors in
+// page.consoleErrors and the addresses it asked its server for in page.requested.
+async function loadPage(browser, address, query = '', early = null) {
   const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
+  if (early) await page.evaluateOnNewDocument(early);
+  page.errors = [];
+  page.consoleErrors = [];
+  page.requested = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  page.on('console', (message) => message.type() === 'error' && page.consoleErrors.push(message.text()));
+  page.on('request', (request) => page.requested.push(new URL(request.url()).pathname));
   await page.setViewport({ width: 1600, height: 1000 });
   await page.goto(address + query);
+  return page;
+}
+
+// The page at the address once the program runs in it.
+async function openPage(browser, address, query = '', early = null) {
+  const page = await loadPage(browser, address, query, early);
   await page.waitForFunction(() => window.apfel !== undefined, { timeout: 20000 });
-  page.errors = errors;
   return page;
 }
 
@@ -160,6 +174,6 @@ async function answer(page, depth, z0) {
 
 module.exports = {
   kWidth, kHeight, kPromptWidth, kPromptHeight, kRest, kPictureMs,
-  startServer, launchBrowser, openPage, nativePicture, terminalRows, waitForRows, title, waitForPicture,
+  startServer, launchBrowser, loadPage, openPage, nativePicture, terminalRows, waitForRows, title, waitForPicture,
   canvasPicture, pointAt, drag, withCrosshair, differences, expectCanvas, answer,
 };

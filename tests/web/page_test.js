@@ -1,6 +1,7 @@
 // The page in a real browser (Debian's Chromium, headless): the dialogue typed into the
 // page's terminal, the canvas against apfel-render's raw pictures, a drag zoom, Esc, one
-// thread against all, the reference kernel, and the page without cross-origin isolation.
+// thread against all, the reference kernel, the page without cross-origin isolation, and
+// the page in a browser without WebAssembly SIMD.
 //   node tests/web/page_test.js PAGE_FOLDER APFEL_RENDER [SCREENSHOT]
 // NODE_PATH names the folder of the npm packages (puppeteer-core). The test starts the
 // page's servers itself and stops them by their process ids.
@@ -155,5 +156,48 @@ describe('threads and kernels', () => {
     assert.match(notice, /Cross-Origin-Embedder-Policy: require-corp/);
     await expectFirstPicture(page, '300', '-0.25,0.125');
     await page.close();
+  });
+});
+
+describe('a browser without WebAssembly SIMD', () => {
+  // The browser's engine compiles WebAssembly SIMD only on processors with SSE4.1: told to
+  // use none, it is, as far as any page can see, a browser without SIMD.
+  const kNoSimd = ['--js-flags=--no-enable-sse4-1'];
+  const kLine = 'This browser has no WebAssembly SIMD, which apfel needs: a current browser has it.';
+  let bare;
+  before(async () => {
+    bare = await driver.launchBrowser(kNoSimd);
+  });
+  after(async () => {
+    if (bare) await bare.close();
+  });
+
+  test('gets one line saying so, and nothing else starts', async (t) => {
+    const probe = await driver.loadPage(bare, plain, '?probe');
+    const compiled = await probe.evaluate(async () => {
+      try {
+        await WebAssembly.compile(await (await fetch('apfel-single.wasm')).arrayBuffer());
+        return 'compiled';
+      } catch (error) {
+        return error.name;
+      }
+    });
+    await probe.close();
+    if (compiled !== 'CompileError') {
+      t.skip(`${kNoSimd} leaves this browser its WebAssembly SIMD: the program ${compiled}`);
+      return;
+    }
+    for (const address of [isolated, plain]) {
+      const page = await driver.loadPage(bare, address);
+      await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 20000 });
+      assert.equal(await page.evaluate(() => document.body.innerText.trim()), kLine, address);
+      // No terminal, no program, no workers: the page has asked for nothing of the program's.
+      assert.equal(await page.evaluate(() => document.getElementById('terminal').childElementCount), 0);
+      assert.equal(await page.evaluate(() => window.apfel), undefined);
+      assert.deepEqual(page.requested.filter((name) => /apfel-(single|threads)/.test(name)), []);
+      assert.deepEqual(page.workers(), []);
+      assert.deepEqual([...page.errors, ...page.consoleErrors], []);
+      await page.close();
+    }
   });
 });

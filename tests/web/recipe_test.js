@@ -120,7 +120,33 @@ function withRecipe(base, recipeChunk) {
 
 // ---- the page ----
 
-const openPage = (fragment = '', at = address) => driver.openPage(browser, at, fragment);
+const openPage = (fragment = '', at = address, early = null) => driver.openPage(browser, at, fragment, early);
+
+// Run in the page before its scripts: the browser's inflater as it is, but for the words
+// of its refusals, which the page must not hang on.
+function rewordedInflater() {
+  const Inflater = DecompressionStream;
+  self.DecompressionStream = class {
+    constructor(format) {
+      const inner = new Inflater(format);
+      const writer = inner.writable.getWriter();
+      const reader = inner.readable.getReader();
+      const refuse = () => {
+        throw new TypeError('These bytes are refused.');
+      };
+      this.writable = new WritableStream({
+        write: (chunk) => writer.write(chunk).catch(refuse),
+        close: () => writer.close().catch(refuse),
+        abort: (reason) => writer.abort(reason),
+      });
+      this.readable = new ReadableStream({
+        pull: (controller) => reader.read()
+          .then(({ done, value }) => (done ? controller.close() : controller.enqueue(value)), refuse),
+        cancel: (reason) => reader.cancel(reason),
+      }, { highWaterMark: 0 });
+    }
+  };
+}
 
 // The terminal's lines, a line the terminal wrapped at its 80 columns as one.
 const readRows = () => {
@@ -353,18 +379,72 @@ describe('a PNG given to the page', () => {
     await reopened(page, () => chooseFile(page, work('other.png')));
     await expectAddress(page, other.join(' '));
     await expectCanvas(page, withCrosshair(nativePicture(other)), 'the chosen PNG');
-
-    // A compressed recipe with bytes after its stream reads as natively.
-    const third = ['--depth', '100', '--z0', '0,0', '--zoom', '320,240,639,479'];
-    const stream = compressedChunk('apfel', Buffer.from(third.join(' ')));
-    stream.data = Buffer.concat([stream.data, Buffer.from('after the stream')]);
-    fs.writeFileSync(work('trailing.png'), withRecipe(nativePng(['--depth', '1', '--z0', '0,0'], 'one.png'), stream));
-    assert.equal(render(['--from', 'trailing.png', '--raw', 'trailing.raw']).status, 0);
-    await reopened(page, () => chooseFile(page, work('trailing.png')));
-    await expectAddress(page, third.join(' '));
-    await expectCanvas(page, withCrosshair(nativePicture(third)), 'the PNG with bytes after its stream');
     await page.close();
   });
+
+  test('with bytes after its compressed recipe\'s stream does what apfel-render does, whatever the inflater\'s words',
+    async () => {
+      const base = nativePng(['--depth', '1', '--z0', '0,0'], 'one.png');
+      const zTXt = (stream) => ({ type: 'zTXt', data: Buffer.concat([Buffer.from('apfel\0\0', 'latin1'), stream]) });
+      const iTXt = (stream) =>
+        ({ type: 'iTXt', data: Buffer.concat([Buffer.from('apfel\0\x01\0de\0Rezept\0', 'latin1'), stream]) });
+      const deflated = (depth) => zlib.deflateSync(Buffer.from(`--depth ${depth} --z0 0,0 --zoom 320,240,639,479`));
+      // A stream of exactly `length` bytes: a recipe stored uncompressed (11 bytes around
+      // it), zooms of the whole screen and zeros in z0 to make up its length.
+      const storedOfLength = (depth, length) => {
+        let text = `--depth ${depth} --z0 0.25,0`;
+        while (text.length + 19 <= length - 11) text += ' --zoom 0,0,639,479';
+        const stream = zlib.deflateSync(text.replace('0.25', `0.25${'0'.repeat(length - 11 - text.length)}`), { level: 0 });
+        assert.equal(stream.length, length);
+        return stream;
+      };
+      const flipped = (stream, at) => {
+        const copy = Buffer.from(stream);
+        copy[(at + copy.length) % copy.length] ^= 0x55;
+        return copy;
+      };
+      const after = Buffer.from('after the stream');
+      // The file, its recipe chunk and whether apfel-render reads a recipe from it. The page
+      // hands the inflater pieces of 256 bytes: streams end where a piece ends, a byte
+      // before, and within a later piece.
+      const cases = [
+        ['text-after.png', zTXt(Buffer.concat([deflated(100), after])), true],
+        ['two-streams.png', zTXt(Buffer.concat([deflated(101), deflated(5)])), true],
+        ['international.png', iTXt(Buffer.concat([deflated(102), Buffer.from([0, 0, 0])])), true],
+        ['piece-end.png', zTXt(Buffer.concat([storedOfLength(103, 256), Buffer.alloc(300, 'x')])), true],
+        ['byte-before.png', zTXt(Buffer.concat([storedOfLength(104, 255), Buffer.from('x')])), true],
+        ['later-piece.png', zTXt(Buffer.concat([storedOfLength(105, 600), after])), true],
+        ['cut-short.png', zTXt(deflated(106).subarray(0, -1)), false],
+        ['checksum.png', zTXt(Buffer.concat([flipped(deflated(107), -1), after])), false],
+        ['damaged.png', zTXt(Buffer.concat([flipped(deflated(108), 12), after])), false],
+        ['too-long.png', zTXt(Buffer.concat([zlib.deflateSync(Buffer.alloc(2 * kMaxRecipeBytes, '1')), after])), false],
+      ];
+      for (const early of [null, rewordedInflater]) {
+        const page = await openPage('', address, early);
+        await page.keyboard.type('40\r0,0\r');
+        await waitForPicture(page, null);
+        for (const [name, chunk, reads] of cases) {
+          const what = `${name}${early ? ', the inflater reworded' : ''}`;
+          const png = withRecipe(base, chunk);
+          fs.writeFileSync(work(name), png);
+          const native = render(['--from', name, '--png', 'read.png']);
+          assert.equal(native.status === 0, reads, `${what}: ${native.stderr}`);
+          if (reads) {
+            const read = chunksOf(fs.readFileSync(work('read.png'))).find((c) => c.data.toString('latin1').startsWith('apfel\0'));
+            await reopened(page, () => dropFile(page, png, name)).catch(async (error) =>
+              assert.fail(`${what}: ${error.message}\n${await terminalText(page)}`));
+            await expectAddress(page, read.data.toString('latin1').slice('apfel\0'.length));
+          } else {
+            const link = await page.evaluate(() => location.href);
+            await dropFile(page, png, name);
+            await waitForText(page, `apfel: ${nativeRefusal(name)}`);
+            assert.equal(await page.evaluate(() => location.href), link, what);
+          }
+        }
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      }
+    });
 
   test('that is no PNG or holds no good recipe gets the native message, and the picture stays', async () => {
     const base = nativePng(['--depth', '40', '--z0', '0,0'], 'base.png');
