@@ -68,10 +68,11 @@ HWY_INLINE hn::Mask<DD> atMidpoints(DD dd, hn::Vec<DD> x) {
 // even as it does anyway; otherwise the 64-bit value lies beside the midpoint on the side of
 // lo, and so does re moved one binary64 unit toward lo, which is no midpoint and rounds to
 // binary32 the same way. (A midpoint is never a power of two, so the move stays in its
-// binade and only changes the pattern's last bit.)
+// binade and only changes the pattern's last bit.) Inline, though rarely run: a call would
+// take every vector register, and the groups' lanes would wait on the stack around it.
 template <class DD>
-HWY_NOINLINE hn::Vec<DD> settledDifference(DD dd, hn::Vec<DD> rr, hn::Vec<DD> ii, hn::Vec<DD> re,
-                                           hn::Mask<DD> midpoint) {
+HWY_INLINE hn::Vec<DD> settledDifference(DD dd, hn::Vec<DD> rr, hn::Vec<DD> ii, hn::Vec<DD> re,
+                                         hn::Mask<DD> midpoint) {
   const hn::RebindToUnsigned<DD> du;
   // rr + (-ii) = re + lo exactly (sumError).
   const auto iiVirtual = hn::Sub(re, rr);
@@ -151,15 +152,7 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
   const FloatsOf<DD> df;
   const hn::Vec<DD> xr = hn::PromoteTo(dd, group.zr);
   const hn::Vec<DD> xi = hn::PromoteTo(dd, group.zi);
-  const auto ii = hn::Mul(xi, xi);
-  // xr * xr is exact, so the fused forms are the binary64 sum and difference of the exact
-  // squares, each rounded once.
-  const auto e = exactProductPlus(xr, xr, ii);
-  auto re = exactProductMinus(xr, xr, ii);
-  const uint64_t passed = uint64_t{laneBits(dd, belowFour(dd, e))} << first;
-  if (kWatchSubnormals) smallest = hn::Min(smallest, e);
-  const auto midpoint = atMidpoints(dd, re);
-  if (HWY_UNLIKELY(!hn::AllFalse(dd, midpoint))) re = settledDifference(dd, hn::Mul(xr, xr), ii, re, midpoint);
+  // t.im first: z is then needed in binary64 lanes alone.
   const auto ci = hn::LoadU(df, block.ci + first);
   hn::Vec<FloatsOf<DD>> zi;
   if (kWatchSubnormals) {
@@ -172,6 +165,15 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
     // product by 2 is exact, so the fused form is t.im + c.im rounded once.
     zi = exactProductPlus(hn::Mul(group.zr, group.zi), hn::Set(df, 2.0f), ci);
   }
+  const auto ii = hn::Mul(xi, xi);
+  // xr * xr is exact, so the fused forms are the binary64 sum and difference of the exact
+  // squares, each rounded once.
+  const auto e = exactProductPlus(xr, xr, ii);
+  auto re = exactProductMinus(xr, xr, ii);
+  const uint64_t passed = uint64_t{laneBits(dd, belowFour(dd, e))} << first;
+  if (kWatchSubnormals) smallest = hn::Min(smallest, e);
+  const auto midpoint = atMidpoints(dd, re);
+  if (HWY_UNLIKELY(!hn::AllFalse(dd, midpoint))) re = settledDifference(dd, hn::Mul(xr, xr), ii, re, midpoint);
   const auto zr = hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + first));
   if (kCycles) {
     const hn::RebindToUnsigned<decltype(df)> du;
@@ -179,8 +181,8 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
     const auto unlikeIm = hn::Xor(hn::BitCast(du, zi), hn::BitCast(du, hn::LoadU(df, block.savedIm + first)));
     group.unlike = hn::Min(group.unlike, hn::Or(unlikeRe, unlikeIm));
   }
-  group.zr = zr;
-  group.zi = zi;
+  // Assigned whole: member by member, the compiler kept a group's lanes on the stack.
+  group = Group<DD>{zr, zi, group.unlike};
   return passed;
 }
 
