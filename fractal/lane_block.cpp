@@ -52,13 +52,14 @@ HWY_INLINE hn::Mask<DD> belowFour(DD dd, hn::Vec<DD> squaredModulus) {
 // rounding (to 64 bits, then to binary32) unless the binary64 value is a binary32 midpoint
 // (see isBinary32Midpoint) or lies in the binary32 subnormal range. A binary64 value of the
 // binary32 normal range is a midpoint when its round bit (bit 28 of its pattern) is set and
-// the 28 bits below it are clear. The bits are taken from the lane's value, not from its
-// place in memory, so the byte order of the processor does not count.
+// the 28 bits below it are clear: shifted to the top, those 29 bits are the sign bit alone
+// (one constant, where masking them takes two). The bits are taken from the lane's value,
+// not from its place in memory, so the byte order of the processor does not count.
 template <class DD>
 HWY_INLINE hn::Mask<DD> atMidpoints(DD dd, hn::Vec<DD> x) {
   const hn::RebindToUnsigned<DD> du;
-  const auto below = hn::And(hn::BitCast(du, x), hn::Set(du, uint64_t{0x1FFFFFFF}));
-  return hn::RebindMask(dd, hn::Eq(below, hn::Set(du, uint64_t{0x10000000})));
+  const auto below = hn::ShiftLeft<35>(hn::BitCast(du, x));
+  return hn::RebindMask(dd, hn::Eq(below, hn::Set(du, uint64_t{1} << 63)));
 }
 
 // The difference re = rr - ii of two exact binary64 squares, rounded in binary64, settled
