@@ -52,13 +52,14 @@ HWY_INLINE hn::Mask<DD> belowFour(DD dd, hn::Vec<DD> squaredModulus) {
 // rounding (to 64 bits, then to binary32) unless the binary64 value is a binary32 midpoint
 // (see isBinary32Midpoint) or lies in the binary32 subnormal range. A binary64 value of the
 // binary32 normal range is a midpoint when its round bit (bit 28 of its pattern) is set and
-// the 28 bits below it are clear. The bits are taken from the lane's value, not from its
-// place in memory, so the byte order of the processor does not count.
+// the 28 bits below it are clear: shifted to the top, those 29 bits are the sign bit alone
+// (one constant, where masking them takes two). The bits are taken from the lane's value,
+// not from its place in memory, so the byte order of the processor does not count.
 template <class DD>
 HWY_INLINE hn::Mask<DD> atMidpoints(DD dd, hn::Vec<DD> x) {
   const hn::RebindToUnsigned<DD> du;
-  const auto below = hn::And(hn::BitCast(du, x), hn::Set(du, uint64_t{0x1FFFFFFF}));
-  return hn::RebindMask(dd, hn::Eq(below, hn::Set(du, uint64_t{0x10000000})));
+  const auto below = hn::ShiftLeft<35>(hn::BitCast(du, x));
+  return hn::RebindMask(dd, hn::Eq(below, hn::Set(du, uint64_t{1} << 63)));
 }
 
 // The difference re = rr - ii of two exact binary64 squares, rounded in binary64, settled
@@ -68,10 +69,11 @@ HWY_INLINE hn::Mask<DD> atMidpoints(DD dd, hn::Vec<DD> x) {
 // even as it does anyway; otherwise the 64-bit value lies beside the midpoint on the side of
 // lo, and so does re moved one binary64 unit toward lo, which is no midpoint and rounds to
 // binary32 the same way. (A midpoint is never a power of two, so the move stays in its
-// binade and only changes the pattern's last bit.)
+// binade and only changes the pattern's last bit.) Inline, though rarely run: a call would
+// take every vector register, and the groups' lanes would wait on the stack around it.
 template <class DD>
-HWY_NOINLINE hn::Vec<DD> settledDifference(DD dd, hn::Vec<DD> rr, hn::Vec<DD> ii, hn::Vec<DD> re,
-                                           hn::Mask<DD> midpoint) {
+HWY_INLINE hn::Vec<DD> settledDifference(DD dd, hn::Vec<DD> rr, hn::Vec<DD> ii, hn::Vec<DD> re,
+                                         hn::Mask<DD> midpoint) {
   const hn::RebindToUnsigned<DD> du;
   // rr + (-ii) = re + lo exactly (sumError).
   const auto iiVirtual = hn::Sub(re, rr);
@@ -103,19 +105,19 @@ HWY_INLINE uint64_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
 // hide a step's latency, and at least 24 lanes.
 constexpr int kTargetLanes = std::clamp(6 * static_cast<int>(hn::MaxLanes(Doubles())), 24, LaneBlock::kMaxLanes);
 
-// The lanes first .. first + lanes of DD - 1 of the block: z as binary32 values widened to
-// binary64 for the step, and (cycle detection) the least difference of z from the saved value
-// after any step of the block: the bits in which the parts' patterns differ, zero where z was
-// the saved value bit for bit (kept as a vector, as masks are few).
+// The lanes first .. first + lanes of DD - 1 of the block: z in binary32 lanes (widened to
+// binary64 by each step where it needs them), and (cycle detection) the least difference of z
+// from the saved value after any step of the block: the bits in which the parts' patterns
+// differ, zero where z was the saved value bit for bit (kept as a vector, as masks are few).
 template <class DD>
 struct Group {
-  hn::Vec<DD> xr, xi;
+  hn::Vec<FloatsOf<DD>> zr, zi;
   hn::Vec<hn::RebindToUnsigned<FloatsOf<DD>>> unlike;
 };
 
 // The group's lanes from the block, which also keeps them as the block's start.
 template <class DD>
-HWY_INLINE Group<DD> loadGroup(DD dd, LaneBlock& block, int first, int32_t steps) {
+HWY_INLINE Group<DD> loadGroup(DD, LaneBlock& block, int first, int32_t steps) {
   const FloatsOf<DD> df;
   const auto zr = hn::LoadU(df, block.zr + first);
   const auto zi = hn::LoadU(df, block.zi + first);
@@ -124,7 +126,7 @@ HWY_INLINE Group<DD> loadGroup(DD dd, LaneBlock& block, int first, int32_t steps
   const hn::Rebind<int32_t, DD> di;
   hn::StoreU(hn::Set(di, steps), di, block.passed + first);
   const hn::RebindToUnsigned<decltype(df)> du;
-  return {hn::PromoteTo(dd, zr), hn::PromoteTo(dd, zi), hn::Set(du, ~uint32_t{0})};
+  return {zr, zi, hn::Set(du, ~uint32_t{0})};
 }
 
 // The groups of lanes 0, kN, 2 kN, ... of the block, loaded in that order. Built in one go
@@ -142,14 +144,28 @@ HWY_INLINE std::array<Group<DD>, sizeof...(kGroup)> loadGroups(DD dd, LaneBlock&
 // lanes whose test passed, as bits of the block's lanes. The products of binary32 values are
 // exact in binary64, so absSquared, the test and t.im come out right from binary64 alone,
 // and t.re does once a midpoint is settled (but in the binary32 subnormal range, which the
-// watch reports: the smallest squared modulus). Fused forms take exact products only (see
+// watch reports: the smallest squared modulus). A binary32 product rounds that exact product
+// once, so t.im needs no binary64 lanes at all. Fused forms take exact products only (see
 // lane_fused-inl.h). The sums t + c of two binary32 values are rounded once, in binary32
 // lanes; with cycle detection the group keeps how far z is from its saved value.
 template <class DD, bool kWatchSubnormals, bool kCycles>
 HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, int first, hn::Vec<DD>& smallest) {
   const FloatsOf<DD> df;
-  const hn::Vec<DD> xr = group.xr;
-  const hn::Vec<DD> xi = group.xi;
+  const hn::Vec<DD> xr = hn::PromoteTo(dd, group.zr);
+  const hn::Vec<DD> xi = hn::PromoteTo(dd, group.zi);
+  // t.im first: z is then needed in binary64 lanes alone.
+  const auto ci = hn::LoadU(df, block.ci + first);
+  hn::Vec<FloatsOf<DD>> zi;
+  if (kWatchSubnormals) {
+    // zr + zr is exact (|zr| < 2 where the test passed), and the binary32 product of it and
+    // zi is 2 zr zi rounded once: t.im.
+    zi = hn::Add(hn::Mul(hn::Add(group.zr, group.zr), group.zi), ci);
+  } else {
+    // Outside the binary32 subnormal range (here zr zi is 0 or at least 2^-98 in magnitude)
+    // doubling commutes with the rounding, so t.im is the binary32 zr zi doubled; that
+    // product by 2 is exact, so the fused form is t.im + c.im rounded once.
+    zi = exactProductPlus(hn::Mul(group.zr, group.zi), hn::Set(df, 2.0f), ci);
+  }
   const auto ii = hn::Mul(xi, xi);
   // xr * xr is exact, so the fused forms are the binary64 sum and difference of the exact
   // squares, each rounded once.
@@ -159,17 +175,6 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
   if (kWatchSubnormals) smallest = hn::Min(smallest, e);
   const auto midpoint = atMidpoints(dd, re);
   if (HWY_UNLIKELY(!hn::AllFalse(dd, midpoint))) re = settledDifference(dd, hn::Mul(xr, xr), ii, re, midpoint);
-  const auto ci = hn::LoadU(df, block.ci + first);
-  hn::Vec<FloatsOf<DD>> zi;
-  if (kWatchSubnormals) {
-    // xr + xr is exact, and so is its product with xi: t.im = 2 zr zi rounded once.
-    zi = hn::Add(hn::DemoteTo(df, hn::Mul(hn::Add(xr, xr), xi)), ci);
-  } else {
-    // Outside the binary32 subnormal range (here zr zi is 0 or at least 2^-98 in magnitude)
-    // doubling commutes with the rounding, so t.im is the binary32 zr zi doubled; that
-    // product by 2 is exact, so the fused form is t.im + c.im rounded once.
-    zi = exactProductPlus(hn::DemoteTo(df, hn::Mul(xr, xi)), hn::Set(df, 2.0f), ci);
-  }
   const auto zr = hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + first));
   if (kCycles) {
     const hn::RebindToUnsigned<decltype(df)> du;
@@ -177,8 +182,8 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
     const auto unlikeIm = hn::Xor(hn::BitCast(du, zi), hn::BitCast(du, hn::LoadU(df, block.savedIm + first)));
     group.unlike = hn::Min(group.unlike, hn::Or(unlikeRe, unlikeIm));
   }
-  group.xr = hn::PromoteTo(dd, zr);
-  group.xi = hn::PromoteTo(dd, zi);
+  // Assigned whole: member by member, the compiler kept a group's lanes on the stack.
+  group = Group<DD>{zr, zi, group.unlike};
   return passed;
 }
 
@@ -209,8 +214,8 @@ template <class DD, bool kCycles>
 HWY_INLINE uint64_t storeGroup(const Group<DD>& group, LaneBlock& block, int first, uint64_t goingOn) {
   const FloatsOf<DD> df;
   const hn::Rebind<int32_t, DD> di;
-  const auto zr = hn::DemoteTo(df, group.xr);
-  const auto zi = hn::DemoteTo(df, group.xi);
+  const auto zr = group.zr;
+  const auto zi = group.zi;
   hn::StoreU(zr, df, block.zr + first);
   hn::StoreU(zi, df, block.zi + first);
   const auto iter = hn::Add(hn::LoadU(di, block.iter + first), hn::LoadU(di, block.passed + first));
