@@ -81,10 +81,15 @@ HWY_API Vec128<double, N> PromoteTo(Simd<double, N, 0> /* tag */, const Vec128<f
   return Vec128<double, N>{wasm_f64x2_promote_low_f32x4(v.raw)};
 }
 
-// binary64 to binary32, rounded once to nearest-even.
+// binary64 to binary32, rounded once to nearest-even. Where the upper two lanes of the
+// result go unused, the compiler (clang 14) would turn the one instruction into two scalar
+// conversions and a rebuilt vector; an empty asm statement that may read every lane keeps
+// the instruction whole.
 template <size_t N, HWY_IF_LE128(double, N)>
 HWY_API Vec128<float, N> DemoteTo(Simd<float, N, 0> /* tag */, const Vec128<double, N> v) {
-  return Vec128<float, N>{wasm_f32x4_demote_f64x2_zero(v.raw)};
+  v128_t demoted = wasm_f32x4_demote_f64x2_zero(v.raw);
+  __asm__("" : "+r"(demoted));
+  return Vec128<float, N>{demoted};
 }
 
 }  // namespace hwy::HWY_NAMESPACE
