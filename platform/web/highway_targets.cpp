@@ -1,7 +1,7 @@
 // Highway's run-time part, which the web build has no library of: the build compiles the
 // lane block for one target only, the instruction set it is compiled for (WebAssembly's
-// 128-bit SIMD lanes, or Highway's portable lanes where its WebAssembly target has no
-// binary64 lanes), which every browser that runs the program has.
+// 128-bit SIMD lanes, or Highway's portable lanes where no binary64 lanes could be had for
+// its WebAssembly target), which every browser that runs the program has.
 #include <hwy/highway.h>
 
 #include <cstdarg>

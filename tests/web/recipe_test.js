@@ -470,7 +470,9 @@ describe('a PNG given to the page', () => {
     const page = await openPage();
     await page.keyboard.type('40\r0,0\r');
     await waitForPicture(page, null);
-    await pointAt(page, kRest.x, kRest.y);
+    // The canvas is taken as it stays once its crosshair has come to rest (the program draws
+    // it at its next poll of the pointer), the prompt's cells included.
+    await expectCanvas(page, withCrosshair(nativePicture(['--depth', '40', '--z0', '0,0'])), 'the picture before the files');
     const picture = await canvasPicture(page);
     const link = await page.evaluate(() => location.href);
     for (const [name, bytes, ofFile] of cases) {
