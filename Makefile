@@ -7,7 +7,8 @@
 # `make test-release RELEASE=trixie` (or bookworm) runs the README's two commands in a fresh minimal root
 # of that Debian release (as root; the root is made under /var/tmp and removed again).
 # `make web` builds the viewer for a web page into build/web/, `make serve-web` serves it on 127.0.0.1,
-# `make test-web` tests it in headless Chromium, `make bench-web` times it there beside apfel-render.
+# `make test-web` tests it in headless Chromium, and its kernels under Node.js (`make test-web-kernels`
+# alone), `make bench-web` times it there beside apfel-render.
 RELEASE_DIR ?= build/release
 TEST_DIR ?= build/test
 JOBS ?= $(shell nproc)
@@ -25,6 +26,7 @@ WEB_DIR ?= build/web
 WEB_BUILD_DIR ?= build/web-build
 WEB_NPM_DIR ?= build/web-npm
 WEB_PORT ?= 8640
+WEB_KERNEL_DIR ?= build/web-kernel-tests
 
 # Debian 12 has no riscv64 libraries: there a riscv64 build runs in a fresh Debian 13 root, on
 # this tree (its build folder stays), with a native build of that release to compare with.
@@ -34,7 +36,7 @@ IN_RELEASE := trixie
 endif
 
 .PHONY: run test setup release test-build bench install deb clean cross-configure cross test-cross test-release \
-  setup-web web-npm web serve-web test-web bench-web
+  setup-web web-npm web serve-web web-kernel-tests test-web-kernels test-web bench-web
 
 setup:
 	./scripts/setup.sh
@@ -129,13 +131,24 @@ web: setup web-npm
 serve-web: web
 	node web/serve.js $(WEB_DIR) --port $(WEB_PORT)
 
-# The page in headless Chromium against this machine's apfel-render, one test file after the other (each
-# runs even when one before it fails); the screenshot of a zoomed picture is left in build/web-test/.
+# The kernels' exactness tests, built with Emscripten as the page's lane block is, run under Node.js.
+web-kernel-tests: setup-web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S tests/web/kernels -B $(WEB_KERNEL_DIR) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_KERNEL_DIR) -j $(JOBS)
+
+WEB_KERNEL_TESTS = node $(WEB_KERNEL_DIR)/apfel-kernel-tests.js
+test-web-kernels: web-kernel-tests
+	$(WEB_KERNEL_TESTS)
+
+# The kernel tests, then the page in headless Chromium against this machine's apfel-render, one test
+# file after the other (each runs even when one before it fails); the screenshot of a zoomed picture
+# is left in build/web-test/.
 WEB_TESTS = views recipe
-test-web: web
+test-web: web web-kernel-tests
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
 	mkdir -p build/web-test
 	status=0; \
+	$(WEB_KERNEL_TESTS) || status=1; \
 	NODE_PATH=$(abspath $(WEB_NPM_DIR))/node_modules node tests/web/page_test.js $(WEB_DIR) \
 	  $(abspath $(RELEASE_DIR))/apfel-render build/web-test/screenshot.png || status=1; \
 	for test in $(WEB_TESTS); do \

@@ -22,7 +22,8 @@ struct TargetKernels {
   Kernel withoutCycles;   // and without
 };
 
-// Every compiled target, the best first, the portable one last.
+// Every compiled target, the best first, the portable one last (a build compiled for one
+// target alone, as the web page's, has that one only).
 std::span<const TargetKernels> compiledTargets();
 
 // The targets this processor runs, as Highway's bits.

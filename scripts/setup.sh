@@ -11,7 +11,7 @@
 #                                           and what packing it needs: the libraries the programs link,
 #                                           installed as packages of ARCH, where dpkg-shlibdeps finds them
 #   scripts/setup.sh --web                  also what the web build and its tests need: Emscripten, Node.js
-#                                           with npm, and Chromium
+#                                           with npm, Chromium, and GoogleTest's sources (built with Emscripten)
 set -euo pipefail
 
 # Package names are those both releases share; where a name carries a version (the clang
@@ -43,7 +43,7 @@ packages=(
 cross_arch=
 cross_package=
 if [[ "${1:-}" == --web ]]; then
-  packages+=(emscripten chromium)
+  packages+=(emscripten chromium googletest)
   # npm comes with Node.js where Node.js is not Debian's own.
   command -v npm >/dev/null || packages+=(npm)
 fi

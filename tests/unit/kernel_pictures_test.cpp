@@ -338,7 +338,9 @@ TEST(KernelRegistry, ListsTheReferenceFirstThenEveryTargetWithAndWithoutCycles) 
       EXPECT_EQ(findKernel(nocycle.name)->kernel, target.withoutCycles) << nocycle.name;
     }
   }
-  EXPECT_STREQ(targetName(targets.back().target), "scalar");
+  // The last runs wherever the build does: the portable target, or the one target of a build
+  // compiled for that alone (the web page's).
+  EXPECT_STREQ(targetNeeds(targets.back().target), "nothing beyond the baseline");
   // "auto" is the best target the processor runs, with cycle detection.
   const auto runnable = std::find_if(targets.begin(), targets.end(),
                                      [](const TargetKernels& t) { return (supportedTargets() & t.target) != 0; });
@@ -351,16 +353,17 @@ TEST(KernelRegistry, ListsTheReferenceFirstThenEveryTargetWithAndWithoutCycles) 
   EXPECT_EQ(findKernel(""), nullptr);
 }
 
-// On a processor with only the portable target, every other kernel is listed with what
-// the processor lacks.
+// On a processor with only the last target (the portable one), every other kernel is
+// listed with what the processor lacks.
 TEST(KernelRegistry, NamesWhatAProcessorLacks) {
   const auto targets = compiledTargets();
   const std::vector<KernelInfo> kernels = kernelsFor(targets.back().target);
   ASSERT_EQ(kernels.size(), 1 + 2 * targets.size());
+  const std::string last = targetName(targets.back().target);
   for (const KernelInfo& kernel : kernels) {
     const std::string name = kernel.name;
-    const bool portable = name == "reference" || name.starts_with("scalar");
-    EXPECT_EQ(kernel.lacking == nullptr, portable) << name;
+    const bool runs = name == "reference" || name == last || name == last + "-nocycle";
+    EXPECT_EQ(kernel.lacking == nullptr, runs) << name;
   }
   for (const TargetKernels& target : targets) {
     if (std::string_view(targetName(target.target)) == "avx512") {
