@@ -34,6 +34,26 @@ function launchBrowser(args = []) {
     args: ['--no-sandbox', '--window-size=1600,1000', ...args] });
 }
 
+// The page served twice, cross-origin isolated and not, and a browser: resolves to the two
+// addresses, the browser and stop(), which closes the browser and stops the servers by
+// their process ids.
+async function startPages(pageFolder) {
+  const servers = [];
+  let browser;
+  const stop = async () => {
+    if (browser) await browser.close();
+    for (const server of servers) process.kill(server.pid);
+  };
+  try {
+    servers.push(...await Promise.all([startServer(pageFolder), startServer(pageFolder, ['--no-isolation'])]));
+    browser = await launchBrowser();
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return { isolated: servers[0].address, plain: servers[1].address, browser, stop };
+}
+
 // A page of the browser at the address, once it has loaded (not yet the program); `early`
 // (a function) runs in each document of the page before the page's own scripts. The page
 // keeps its uncaught errors in page.errors, the lines written to its console as errors in
@@ -174,6 +194,6 @@ async function answer(page, depth, z0) {
 
 module.exports = {
   kWidth, kHeight, kPromptWidth, kPromptHeight, kRest, kPictureMs,
-  startServer, launchBrowser, loadPage, openPage, nativePicture, terminalRows, waitForRows, title, waitForPicture,
+  startServer, launchBrowser, startPages, loadPage, openPage, nativePicture, terminalRows, waitForRows, title, waitForPicture,
   canvasPicture, pointAt, drag, withCrosshair, differences, expectCanvas, answer,
 };

@@ -15,19 +15,16 @@ const { kRest, answer, canvasPicture, expectCanvas, pointAt, terminalRows, waitF
   withCrosshair } = driver;
 const [pageFolder, apfelRender, screenshot] = process.argv.slice(2);
 
-const servers = [];
+let pages;
 let browser;
-
 let isolated;
 let plain;
 before(async () => {
-  servers.push(...await Promise.all([driver.startServer(pageFolder), driver.startServer(pageFolder, ['--no-isolation'])]));
-  [isolated, plain] = servers.map((server) => server.address);
-  browser = await driver.launchBrowser();
+  pages = await driver.startPages(pageFolder);
+  ({ browser, isolated, plain } = pages);
 });
 after(async () => {
-  if (browser) await browser.close();
-  for (const server of servers) process.kill(server.pid);
+  if (pages) await pages.stop();
 });
 
 const nativePicture = (recipe) => driver.nativePicture(apfelRender, recipe);

@@ -20,7 +20,7 @@ const { kRest, canvasPicture, pointAt, title, waitForPicture } = driver;
 const [pageFolder, apfelRender, workFolder] = process.argv.slice(2).map((p) => path.resolve(p));
 const kMaxRecipeBytes = 262144;
 
-const servers = [];
+let pages;
 let browser;
 let address;
 // The page without cross-origin isolation: the program on the page's own thread.
@@ -29,14 +29,11 @@ let plainAddress;
 before(async () => {
   fs.rmSync(workFolder, { recursive: true, force: true });
   fs.mkdirSync(workFolder, { recursive: true });
-  const started = await Promise.all([driver.startServer(pageFolder), driver.startServer(pageFolder, ['--no-isolation'])]);
-  servers.push(...started);
-  [address, plainAddress] = started.map((server) => server.address);
-  browser = await driver.launchBrowser();
+  pages = await driver.startPages(pageFolder);
+  ({ browser, isolated: address, plain: plainAddress } = pages);
 });
 after(async () => {
-  if (browser) await browser.close();
-  for (const server of servers) process.kill(server.pid);
+  if (pages) await pages.stop();
 });
 
 // ---- the native side ----
