@@ -87,7 +87,8 @@ cross: cross-configure
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render apfel-bench
 
 # Only what the tests run: no benchmarks, nothing for a display; and this machine's
-# apfel-render, whose files those of the other processor must equal. The package test
+# apfel-render, whose files those of the other processor must equal. CROSS_EXCLUDE: a
+# regular expression of tests left out. The package test
 # needs the target's libraries installed as packages: on arm64, the architecture
 # packages are made for.
 test-cross: CROSS_SETUP = --cross $(ARCH) $(if $(filter arm64,$(ARCH)),--package)
@@ -96,7 +97,8 @@ test-cross: cross-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target apfel-render
 	cmake --build $(CROSS_DIR) -j $(JOBS) --target apfel apfel-render \
 	  apfel_unit_tests apfel_flow_tests apfel_movie_tests apfel_render_tool_tests
-	ctest --test-dir $(CROSS_DIR) --output-on-failure -j $(JOBS) -LE display
+	ctest --test-dir $(CROSS_DIR) --output-on-failure -j $(JOBS) -LE display \
+	  $(if $(CROSS_EXCLUDE),-E '$(CROSS_EXCLUDE)')
 endif
 
 cross-configure: setup
