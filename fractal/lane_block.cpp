@@ -62,17 +62,22 @@ HWY_INLINE hn::Mask<DD> atMidpoints(DD dd, hn::Vec<DD> x) {
   return hn::RebindMask(dd, hn::Eq(below, hn::Set(du, uint64_t{1} << 63)));
 }
 
-// Whether a lane of a or of b is a binary32 midpoint (see atMidpoints). On AVX2 the low
-// halves of both lanes' patterns, which hold the 29 bits tested, are gathered into one vector
-// by one shuffle (in an order that does not matter here) and tested together.
+// Whether a lane of a or of b is a binary32 midpoint (see atMidpoints). On x86 the low halves
+// of both lanes' patterns, which hold the 29 bits tested, are gathered into one vector by one
+// shuffle (in an order that does not matter here) and tested together.
 template <class DD>
 HWY_INLINE bool anyMidpoints(DD dd, hn::Vec<DD> a, hn::Vec<DD> b) {
-#if HWY_TARGET == HWY_AVX2
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
   const hn::Repartition<uint32_t, DD> du;
   const hn::Repartition<float, DD> df;
-  const auto lows = hn::BitCast(du, hn::Vec<decltype(df)>{_mm256_shuffle_ps(
-                                        hn::BitCast(df, a).raw, hn::BitCast(df, b).raw, _MM_SHUFFLE(2, 0, 2, 0))});
-  return !hn::AllFalse(du, hn::Eq(hn::ShiftLeft<3>(lows), hn::Set(du, uint32_t{1} << 31)));
+  const auto fa = hn::BitCast(df, a).raw;
+  const auto fb = hn::BitCast(df, b).raw;
+#if HWY_TARGET == HWY_AVX2
+  const hn::Vec<decltype(df)> lows{_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))};
+#else
+  const hn::Vec<decltype(df)> lows{_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))};
+#endif
+  return !hn::AllFalse(du, hn::Eq(hn::ShiftLeft<3>(hn::BitCast(du, lows)), hn::Set(du, uint32_t{1} << 31)));
 #else
   return !hn::AllFalse(dd, hn::Or(atMidpoints(dd, a), atMidpoints(dd, b)));
 #endif
@@ -117,18 +122,21 @@ HWY_INLINE uint64_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
 
 // ---- The block ----
 
-// Lanes of this target's blocks: six vectors of binary64 values, enough independent work to
-// hide a step's latency, and at least 24 lanes.
-constexpr int kTargetLanes = std::clamp(6 * static_cast<int>(hn::MaxLanes(Doubles())), 24, LaneBlock::kMaxLanes);
-
 // A group is kHalves vectors of binary64 lanes side by side, whose z it keeps in one vector
-// of binary32 lanes. In the blocks of AVX2 two halves share one (kPairedHalves): with 16
-// vector registers, z then takes half of them; t.im and the sums t + c take one operation
-// for both halves; and both halves' midpoints are tested together (anyMidpoints). Each step
-// then stores z in the block, where the next one widens the upper half from: a load, where
-// the register would take a shuffle. (Not in a row's last lanes, where the store's latency
-// would count.)
-constexpr int kPairedHalves = HWY_TARGET == HWY_AVX2 ? 2 : 1;
+// of binary32 lanes. On AVX2 and SSE4 two halves share one (kPairedHalves): with 16 vector
+// registers, z then takes half of them, which leaves room for more groups and for the cycle
+// check's difference; t.im and the sums t + c take one operation for both halves; and both
+// halves' midpoints are tested together (anyMidpoints). Each step then stores z in the
+// block, where the next one widens the upper half from: a load, where the register would
+// take a shuffle. (Not in a row's last lanes, where the store's latency would count.)
+constexpr int kPairedHalves = HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 ? 2 : 1;
+
+// Lanes of this target's blocks: enough independent work to hide a step's latency, six
+// vectors of binary64 values and at least 24 lanes; on AVX2, whose pairs leave the registers
+// for it, ten vectors (a fifth more steps a second than six).
+constexpr int kTargetLanes = HWY_TARGET == HWY_AVX2
+                                 ? 40
+                                 : std::clamp(6 * static_cast<int>(hn::MaxLanes(Doubles())), 24, LaneBlock::kMaxLanes);
 
 template <class DD, int kHalves>
 using GroupFloats = std::conditional_t<kHalves == 1, FloatsOf<DD>, hn::Twice<FloatsOf<DD>>>;
