@@ -62,6 +62,27 @@ HWY_INLINE hn::Mask<DD> atMidpoints(DD dd, hn::Vec<DD> x) {
   return hn::RebindMask(dd, hn::Eq(below, hn::Set(du, uint64_t{1} << 63)));
 }
 
+// Whether a lane of a or of b is a binary32 midpoint (see atMidpoints). On x86 the low halves
+// of both lanes' patterns, which hold the 29 bits tested, are gathered into one vector by one
+// shuffle (in an order that does not matter here) and tested together.
+template <class DD>
+HWY_INLINE bool anyMidpoints(DD dd, hn::Vec<DD> a, hn::Vec<DD> b) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+  const hn::Repartition<uint32_t, DD> du;
+  const hn::Repartition<float, DD> df;
+  const auto fa = hn::BitCast(df, a).raw;
+  const auto fb = hn::BitCast(df, b).raw;
+#if HWY_TARGET == HWY_AVX2
+  const hn::Vec<decltype(df)> lows{_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))};
+#else
+  const hn::Vec<decltype(df)> lows{_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))};
+#endif
+  return !hn::AllFalse(du, hn::Eq(hn::ShiftLeft<3>(hn::BitCast(du, lows)), hn::Set(du, uint32_t{1} << 31)));
+#else
+  return !hn::AllFalse(dd, hn::Or(atMidpoints(dd, a), atMidpoints(dd, b)));
+#endif
+}
+
 // The difference re = rr - ii of two exact binary64 squares, rounded in binary64, settled
 // where it met a binary32 midpoint (the lanes of `midpoint`), as settleMidpoint does: with
 // lo the exact error of re (TwoSum), the 64-bit rounding of re + lo stays on the midpoint
@@ -101,29 +122,73 @@ HWY_INLINE uint64_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
 
 // ---- The block ----
 
-// Lanes of this target's blocks: six vectors of binary64 values, enough independent work to
-// hide a step's latency, and at least 24 lanes.
-constexpr int kTargetLanes = std::clamp(6 * static_cast<int>(hn::MaxLanes(Doubles())), 24, LaneBlock::kMaxLanes);
+// A group is kHalves vectors of binary64 lanes side by side, whose z it keeps in one vector
+// of binary32 lanes. On AVX2 and SSE4 two halves share one (kPairedHalves): with 16 vector
+// registers, z then takes half of them, which leaves room for more groups and for the cycle
+// check's difference; t.im and the sums t + c take one operation for both halves; and both
+// halves' midpoints are tested together (anyMidpoints). Each step then stores z in the
+// block, where the next one widens the upper half from: a load, where the register would
+// take a shuffle. (Not in a row's last lanes, where the store's latency would count.)
+constexpr int kPairedHalves = HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 ? 2 : 1;
 
-// The lanes first .. first + lanes of DD - 1 of the block: z in binary32 lanes (widened to
-// binary64 by each step where it needs them), and (cycle detection) the least difference of z
-// from the saved value after any step of the block: the bits in which the parts' patterns
-// differ, zero where z was the saved value bit for bit (kept as a vector, as masks are few).
-template <class DD>
+// Lanes of this target's blocks: enough independent work to hide a step's latency, six
+// vectors of binary64 values and at least 24 lanes; on AVX2, whose pairs leave the registers
+// for it, ten vectors (a fifth more steps a second than six).
+constexpr int kTargetLanes = HWY_TARGET == HWY_AVX2
+                                 ? 40
+                                 : std::clamp(6 * static_cast<int>(hn::MaxLanes(Doubles())), 24, LaneBlock::kMaxLanes);
+
+template <class DD, int kHalves>
+using GroupFloats = std::conditional_t<kHalves == 1, FloatsOf<DD>, hn::Twice<FloatsOf<DD>>>;
+
+// The lanes first .. first + lanes of GroupFloats - 1 of the block: z, and (cycle detection)
+// the least difference of z from the saved value after any step of the block: the bits in
+// which the parts' patterns differ, zero where z was the saved value bit for bit (kept as a
+// vector, as masks are few).
+template <class DD, int kHalves>
 struct Group {
-  hn::Vec<FloatsOf<DD>> zr, zi;
-  hn::Vec<hn::RebindToUnsigned<FloatsOf<DD>>> unlike;
+  hn::Vec<GroupFloats<DD, kHalves>> zr, zi;
+  hn::Vec<hn::RebindToUnsigned<GroupFloats<DD, kHalves>>> unlike;
 };
 
-// The group's lanes from the block, which also keeps them as the block's start.
-template <class DD>
-HWY_INLINE Group<DD> loadGroup(DD, LaneBlock& block, int first, int32_t steps) {
+// Half kHalf of the binary32 lanes v of a group, widened to binary64; `stored` holds v.
+template <int kHalf, int kHalves, class DD, class VF>
+HWY_INLINE hn::Vec<DD> widened(DD dd, VF v, const float* stored) {
+  if constexpr (kHalves == 1) {
+    return hn::PromoteTo(dd, v);
+  } else if constexpr (kHalf == 1) {
+    return hn::PromoteTo(dd, hn::LoadU(FloatsOf<DD>(), stored + hn::MaxLanes(dd)));
+  }
+#if HWY_TARGET != HWY_SCALAR  // whose vectors have one lane, and no halves
+  else {
+    return hn::PromoteTo(dd, hn::LowerHalf(v));
+  }
+#endif
+}
+
+// The group's halves rounded to binary32, lowest first.
+template <class DD, int kHalves>
+HWY_INLINE hn::Vec<GroupFloats<DD, kHalves>> narrowed(DD, const std::array<hn::Vec<DD>, kHalves>& halves) {
   const FloatsOf<DD> df;
+  if constexpr (kHalves == 1) {
+    return hn::DemoteTo(df, halves[0]);
+  }
+#if HWY_TARGET != HWY_SCALAR
+  else {
+    return hn::Combine(GroupFloats<DD, kHalves>(), hn::DemoteTo(df, halves[1]), hn::DemoteTo(df, halves[0]));
+  }
+#endif
+}
+
+// The group's lanes from the block, which also keeps them as the block's start.
+template <class DD, int kHalves>
+HWY_INLINE Group<DD, kHalves> loadGroup(LaneBlock& block, int first, int32_t steps) {
+  const GroupFloats<DD, kHalves> df;
   const auto zr = hn::LoadU(df, block.zr + first);
   const auto zi = hn::LoadU(df, block.zi + first);
   hn::StoreU(zr, df, block.startRe + first);
   hn::StoreU(zi, df, block.startIm + first);
-  const hn::Rebind<int32_t, DD> di;
+  const hn::Rebind<int32_t, decltype(df)> di;
   hn::StoreU(hn::Set(di, steps), di, block.passed + first);
   const hn::RebindToUnsigned<decltype(df)> du;
   return {zr, zi, hn::Set(du, ~uint32_t{0})};
@@ -133,11 +198,37 @@ HWY_INLINE Group<DD> loadGroup(DD, LaneBlock& block, int first, int32_t steps) {
 // rather than default-constructed and assigned: a vector type's constructor is compiled for
 // the target alone, which a group's implicit default constructor (not marked for the target
 // by every compiler) could not call.
-template <class DD, int... kGroup>
-HWY_INLINE std::array<Group<DD>, sizeof...(kGroup)> loadGroups(DD dd, LaneBlock& block, int32_t steps,
-                                                                std::integer_sequence<int, kGroup...>) {
+template <class DD, int kHalves, int... kGroup>
+HWY_INLINE std::array<Group<DD, kHalves>, sizeof...(kGroup)> loadGroups(LaneBlock& block, int32_t steps,
+                                                                         std::integer_sequence<int, kGroup...>) {
+  constexpr int kN = static_cast<int>(hn::MaxLanes(GroupFloats<DD, kHalves>()));
+  return {loadGroup<DD, kHalves>(block, kGroup * kN, steps)...};
+}
+
+// Half kHalf of a step (see stepGroup) of the group of lanes `first` on: t.re in binary64,
+// not yet settled, and the lanes whose test passed, as bits of the block's lanes.
+template <int kHalf, bool kWatchSubnormals, class DD, int kHalves>
+HWY_INLINE uint64_t stepHalf(DD dd, const Group<DD, kHalves>& group, const LaneBlock& block, int first,
+                             hn::Vec<DD>& re, hn::Vec<DD>& smallest) {
+  const hn::Vec<DD> xr = widened<kHalf, kHalves>(dd, group.zr, block.zr + first);
+  const hn::Vec<DD> xi = widened<kHalf, kHalves>(dd, group.zi, block.zi + first);
+  const auto ii = hn::Mul(xi, xi);
+  // xr * xr is exact, so the fused forms are the binary64 sum and difference of the exact
+  // squares, each rounded once.
+  const auto e = exactProductPlus(xr, xr, ii);
+  re = exactProductMinus(xr, xr, ii);
+  if (kWatchSubnormals) smallest = hn::Min(smallest, e);
   constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
-  return {loadGroup(dd, block, kGroup * kN, steps)...};
+  return uint64_t{laneBits(dd, belowFour(dd, e))} << (first + kHalf * kN);
+}
+
+// Half kHalf's t.re settled where it met a midpoint (see settledDifference).
+template <int kHalf, class DD, int kHalves>
+HWY_INLINE hn::Vec<DD> settledHalf(DD dd, const Group<DD, kHalves>& group, const LaneBlock& block, int first,
+                                   hn::Vec<DD> re) {
+  const hn::Vec<DD> xr = widened<kHalf, kHalves>(dd, group.zr, block.zr + first);
+  const hn::Vec<DD> xi = widened<kHalf, kHalves>(dd, group.zi, block.zi + first);
+  return settledDifference(dd, hn::Mul(xr, xr), hn::Mul(xi, xi), re, atMidpoints(dd, re));
 }
 
 // One step of z <- z^2 + c on the group of lanes `first` on, its test first; returns the
@@ -148,14 +239,13 @@ HWY_INLINE std::array<Group<DD>, sizeof...(kGroup)> loadGroups(DD dd, LaneBlock&
 // once, so t.im needs no binary64 lanes at all. Fused forms take exact products only (see
 // lane_fused-inl.h). The sums t + c of two binary32 values are rounded once, in binary32
 // lanes; with cycle detection the group keeps how far z is from its saved value.
-template <class DD, bool kWatchSubnormals, bool kCycles>
-HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, int first, hn::Vec<DD>& smallest) {
-  const FloatsOf<DD> df;
-  const hn::Vec<DD> xr = hn::PromoteTo(dd, group.zr);
-  const hn::Vec<DD> xi = hn::PromoteTo(dd, group.zi);
+template <class DD, int kHalves, bool kWatchSubnormals, bool kCycles>
+HWY_INLINE uint64_t stepGroup(DD dd, Group<DD, kHalves>& group, LaneBlock& block, int first,
+                              hn::Vec<DD>& smallest) {
+  const GroupFloats<DD, kHalves> df;
   // t.im first: z is then needed in binary64 lanes alone.
   const auto ci = hn::LoadU(df, block.ci + first);
-  hn::Vec<FloatsOf<DD>> zi;
+  hn::Vec<decltype(df)> zi;
   if (kWatchSubnormals) {
     // zr + zr is exact (|zr| < 2 where the test passed), and the binary32 product of it and
     // zi is 2 zr zi rounded once: t.im.
@@ -166,16 +256,20 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
     // product by 2 is exact, so the fused form is t.im + c.im rounded once.
     zi = exactProductPlus(hn::Mul(group.zr, group.zi), hn::Set(df, 2.0f), ci);
   }
-  const auto ii = hn::Mul(xi, xi);
-  // xr * xr is exact, so the fused forms are the binary64 sum and difference of the exact
-  // squares, each rounded once.
-  const auto e = exactProductPlus(xr, xr, ii);
-  auto re = exactProductMinus(xr, xr, ii);
-  const uint64_t passed = uint64_t{laneBits(dd, belowFour(dd, e))} << first;
-  if (kWatchSubnormals) smallest = hn::Min(smallest, e);
-  const auto midpoint = atMidpoints(dd, re);
-  if (HWY_UNLIKELY(!hn::AllFalse(dd, midpoint))) re = settledDifference(dd, hn::Mul(xr, xr), ii, re, midpoint);
-  const auto zr = hn::Add(hn::DemoteTo(df, re), hn::LoadU(df, block.cr + first));
+  std::array<hn::Vec<DD>, kHalves> re;
+  uint64_t passed = stepHalf<0, kWatchSubnormals>(dd, group, block, first, re[0], smallest);
+  bool midpoints;
+  if constexpr (kHalves == 1) {
+    midpoints = !hn::AllFalse(dd, atMidpoints(dd, re[0]));
+  } else {
+    passed |= stepHalf<1, kWatchSubnormals>(dd, group, block, first, re[1], smallest);
+    midpoints = anyMidpoints(dd, re[0], re[1]);
+  }
+  if (HWY_UNLIKELY(midpoints)) {
+    re[0] = settledHalf<0>(dd, group, block, first, re[0]);
+    if constexpr (kHalves == 2) re[1] = settledHalf<1>(dd, group, block, first, re[1]);
+  }
+  const auto zr = hn::Add(narrowed<DD, kHalves>(dd, re), hn::LoadU(df, block.cr + first));
   if (kCycles) {
     const hn::RebindToUnsigned<decltype(df)> du;
     const auto unlikeRe = hn::Xor(hn::BitCast(du, zr), hn::BitCast(du, hn::LoadU(df, block.savedRe + first)));
@@ -183,18 +277,22 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD>& group, const LaneBlock& block, i
     group.unlike = hn::Min(group.unlike, hn::Or(unlikeRe, unlikeIm));
   }
   // Assigned whole: member by member, the compiler kept a group's lanes on the stack.
-  group = Group<DD>{zr, zi, group.unlike};
+  group = Group<DD, kHalves>{zr, zi, group.unlike};
+  if constexpr (kHalves == 2) {
+    hn::StoreU(zr, df, block.zr + first);
+    hn::StoreU(zi, df, block.zi + first);
+  }
   return passed;
 }
 
 // With cycle detection, at the block's end: the lanes of the group that go on exactly and
 // whose iter reached refreshAt save their z, and refreshAt moves on by a growing number of
 // blocks.
-template <class DD>
-HWY_INLINE void refreshSaved(LaneBlock& block, int first, hn::Vec<FloatsOf<DD>> zr, hn::Vec<FloatsOf<DD>> zi,
-                             hn::Vec<hn::Rebind<int32_t, DD>> iter, hn::Mask<hn::Rebind<int32_t, DD>> goingOn) {
-  const FloatsOf<DD> df;
-  const hn::Rebind<int32_t, DD> di;
+template <class DF>
+HWY_INLINE void refreshSaved(LaneBlock& block, int first, hn::Vec<DF> zr, hn::Vec<DF> zi,
+                             hn::Vec<hn::Rebind<int32_t, DF>> iter, hn::Mask<hn::Rebind<int32_t, DF>> goingOn) {
+  const DF df;
+  const hn::Rebind<int32_t, DF> di;
   const auto refreshAt = hn::LoadU(di, block.refreshAt + first);
   const auto refresh = hn::And(goingOn, hn::Gt(iter, hn::Sub(refreshAt, hn::Set(di, 1))));
   const auto refreshFloats = hn::RebindMask(df, refresh);
@@ -210,41 +308,45 @@ HWY_INLINE void refreshSaved(LaneBlock& block, int first, hn::Vec<FloatsOf<DD>> 
 // At the block's end: the group's z back to the block, its passed tests added to iter (and,
 // with cycle detection, its saved values moved on for the lanes in goingOn, as bits of the
 // block's lanes); returns the lanes that reached depth.
-template <class DD, bool kCycles>
-HWY_INLINE uint64_t storeGroup(const Group<DD>& group, LaneBlock& block, int first, uint64_t goingOn) {
-  const FloatsOf<DD> df;
-  const hn::Rebind<int32_t, DD> di;
-  const auto zr = group.zr;
-  const auto zi = group.zi;
-  hn::StoreU(zr, df, block.zr + first);
-  hn::StoreU(zi, df, block.zi + first);
+template <bool kCycles, class DD, int kHalves>
+HWY_INLINE uint64_t storeGroup(const Group<DD, kHalves>& group, LaneBlock& block, int first, uint64_t goingOn) {
+  using DF = GroupFloats<DD, kHalves>;
+  const DF df;
+  const hn::Rebind<int32_t, DF> di;
+  hn::StoreU(group.zr, df, block.zr + first);
+  hn::StoreU(group.zi, df, block.zi + first);
   const auto iter = hn::Add(hn::LoadU(di, block.iter + first), hn::LoadU(di, block.passed + first));
   hn::StoreU(iter, di, block.iter + first);
   const auto reachedDepth = hn::Gt(iter, hn::Set(di, block.depth - 1));
   if (kCycles) {
-    const uint8_t goingOnBits[8] = {static_cast<uint8_t>(goingOn >> first)};
-    refreshSaved<DD>(block, first, zr, zi, iter, hn::AndNot(reachedDepth, hn::LoadMaskBits(di, goingOnBits)));
+    uint8_t goingOnBits[8] = {};
+    for (int i = 0; 8 * i < static_cast<int>(hn::MaxLanes(di)); ++i) {
+      goingOnBits[i] = static_cast<uint8_t>(goingOn >> (first + 8 * i));
+    }
+    refreshSaved<DF>(block, first, group.zr, group.zi, iter,
+                     hn::AndNot(reachedDepth, hn::LoadMaskBits(di, goingOnBits)));
   }
   return uint64_t{laneBits(di, reachedDepth)} << first;
 }
 
-// kGroups groups of DD lanes (lanes 0 .. kGroups * lanes - 1) run kSteps steps; a lane
-// leaves at its first failed test. With kCycles, a lane cycled if it arrived on its saved
-// value after a passed test: an orbit that did repeats the tests it passed since and never
-// fails, so those are the lanes that arrived at some step and are alive at the end.
-template <class DD, int kGroups, int kSteps, bool kWatchSubnormals, bool kCycles>
+// kGroups groups of kHalves vectors of DD lanes (lanes 0 .. kGroups * kHalves * lanes - 1) run
+// kSteps steps; a lane leaves at its first failed test. With kCycles, a lane cycled if it
+// arrived on its saved value after a passed test: an orbit that did repeats the tests it
+// passed since and never fails, so those are the lanes that arrived at some step and are
+// alive at the end.
+template <class DD, int kHalves, int kGroups, int kSteps, bool kWatchSubnormals, bool kCycles>
 HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   const DD dd;
-  constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
+  constexpr int kN = static_cast<int>(hn::MaxLanes(GroupFloats<DD, kHalves>()));
   static_assert(kGroups * kN <= LaneBlock::kMaxLanes);
-  auto groups = loadGroups(dd, block, kSteps, std::make_integer_sequence<int, kGroups>{});
+  auto groups = loadGroups<DD, kHalves>(block, kSteps, std::make_integer_sequence<int, kGroups>{});
   constexpr uint64_t kGroupLanes = (uint64_t{1} << (kGroups * kN)) - 1;
   uint64_t alive = kGroupLanes;
   auto smallest = hn::Set(dd, HUGE_VAL);
   for (int step = 0; step < kSteps; ++step) {
     uint64_t pass = 0;
     for (int g = 0; g < kGroups; ++g) {
-      pass |= stepGroup<DD, kWatchSubnormals, kCycles>(dd, groups[g], block, g * kN, smallest);
+      pass |= stepGroup<DD, kHalves, kWatchSubnormals, kCycles>(dd, groups[g], block, g * kN, smallest);
     }
     retireFailedLanes(block.passed, alive, pass, step);
     // Once every lane has failed, the rest of the block would change nothing.
@@ -253,32 +355,32 @@ HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
 
   uint64_t cycled = 0;
   if (kCycles) {
-    const hn::RebindToUnsigned<FloatsOf<DD>> du;
+    const hn::RebindToUnsigned<GroupFloats<DD, kHalves>> du;
     for (int g = 0; g < kGroups; ++g) {
       cycled |= uint64_t{laneBits(du, hn::Eq(groups[g].unlike, hn::Zero(du)))} << (g * kN);
     }
     cycled &= alive;
   }
-  const uint64_t inexact = kWatchSubnormals ? nearSubnormals(dd, smallest, kGroups) & kGroupLanes : 0;
+  const uint64_t inexact = kWatchSubnormals ? nearSubnormals(dd, smallest, kGroups * kHalves) & kGroupLanes : 0;
   // Lanes whose values are right and go on (not failed, cycled or reached depth yet).
   const uint64_t goingOn = alive & ~cycled & ~inexact;
   uint64_t due = 0;
-  for (int g = 0; g < kGroups; ++g) due |= storeGroup<DD, kCycles>(groups[g], block, g * kN, goingOn);
+  for (int g = 0; g < kGroups; ++g) due |= storeGroup<kCycles>(groups[g], block, g * kN, goingOn);
   block.inexact = inexact;
   block.cycled = cycled;
   return (~alive & kGroupLanes) | inexact | cycled | due;
 }
 
 // Picks the instance for the number of groups that covers the lanes in use, up to kLanes.
-template <class DD, int kLanes, int kSteps, bool kWatchSubnormals, bool kCycles, int kGroups = 1>
+template <class DD, int kHalves, int kLanes, int kSteps, bool kWatchSubnormals, bool kCycles, int kGroups = 1>
 HWY_INLINE uint64_t runCovering(LaneBlock& block) {
-  constexpr int kN = static_cast<int>(hn::MaxLanes(DD()));
+  constexpr int kN = static_cast<int>(hn::MaxLanes(GroupFloats<DD, kHalves>()));
   if constexpr (kGroups * kN < kLanes) {
     if (4 * block.quads > kGroups * kN) {
-      return runCovering<DD, kLanes, kSteps, kWatchSubnormals, kCycles, kGroups + 1>(block);
+      return runCovering<DD, kHalves, kLanes, kSteps, kWatchSubnormals, kCycles, kGroups + 1>(block);
     }
   }
-  return runGroups<DD, kGroups, kSteps, kWatchSubnormals, kCycles>(block);
+  return runGroups<DD, kHalves, kGroups, kSteps, kWatchSubnormals, kCycles>(block);
 }
 
 template <bool kWatchSubnormals, bool kCycles>
@@ -286,12 +388,12 @@ HWY_INLINE uint64_t runShape(LaneBlock& block) {
   if (block.quads <= LaneBlock::kTailQuads) {
     constexpr int kTailLanes = 4 * LaneBlock::kTailQuads;
     if (block.steps == LaneBlock::kTailSteps) {
-      return runCovering<TailDoubles, kTailLanes, LaneBlock::kTailSteps, kWatchSubnormals, kCycles>(block);
+      return runCovering<TailDoubles, 1, kTailLanes, LaneBlock::kTailSteps, kWatchSubnormals, kCycles>(block);
     }
-    return runCovering<TailDoubles, kTailLanes, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block);
+    return runCovering<TailDoubles, 1, kTailLanes, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block);
   }
   // Blocks of more lanes always run kSteps steps: a constant count compiles to a tighter loop.
-  return runCovering<Doubles, kTargetLanes, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block);
+  return runCovering<Doubles, kPairedHalves, kTargetLanes, LaneBlock::kSteps, kWatchSubnormals, kCycles>(block);
 }
 
 uint64_t laneBlock(LaneBlock& block) {
