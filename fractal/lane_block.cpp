@@ -206,20 +206,35 @@ HWY_INLINE std::array<Group<DD, kHalves>, sizeof...(kGroup)> loadGroups(LaneBloc
 }
 
 // Half kHalf of a step (see stepGroup) of the group of lanes `first` on: t.re in binary64,
-// not yet settled, and the lanes whose test passed, as bits of the block's lanes.
+// not yet settled; adds the lanes whose test passed to `passed`, as bits of the block's lanes.
 template <int kHalf, bool kWatchSubnormals, class DD, int kHalves>
-HWY_INLINE uint64_t stepHalf(DD dd, const Group<DD, kHalves>& group, const LaneBlock& block, int first,
-                             hn::Vec<DD>& re, hn::Vec<DD>& smallest) {
+HWY_INLINE hn::Vec<DD> stepHalf(DD dd, const Group<DD, kHalves>& group, const LaneBlock& block, int first,
+                                uint64_t& passed, hn::Vec<DD>& smallest) {
   const hn::Vec<DD> xr = widened<kHalf, kHalves>(dd, group.zr, block.zr + first);
   const hn::Vec<DD> xi = widened<kHalf, kHalves>(dd, group.zi, block.zi + first);
   const auto ii = hn::Mul(xi, xi);
   // xr * xr is exact, so the fused forms are the binary64 sum and difference of the exact
   // squares, each rounded once.
   const auto e = exactProductPlus(xr, xr, ii);
-  re = exactProductMinus(xr, xr, ii);
   if (kWatchSubnormals) smallest = hn::Min(smallest, e);
   constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
-  return uint64_t{laneBits(dd, belowFour(dd, e))} << (first + kHalf * kN);
+  passed |= uint64_t{laneBits(dd, belowFour(dd, e))} << (first + kHalf * kN);
+  return exactProductMinus(xr, xr, ii);
+}
+
+// Every half's step, in one go: an array of vectors is not default-constructed, as the
+// groups are not (see loadGroups).
+template <bool kWatchSubnormals, class DD, int kHalves>
+HWY_INLINE std::array<hn::Vec<DD>, kHalves> stepHalves(DD dd, const Group<DD, kHalves>& group,
+                                                       const LaneBlock& block, int first, uint64_t& passed,
+                                                       hn::Vec<DD>& smallest) {
+  if constexpr (kHalves == 1) {
+    return {stepHalf<0, kWatchSubnormals>(dd, group, block, first, passed, smallest)};
+  } else {
+    // The elements of a braced list are formed in order.
+    return {stepHalf<0, kWatchSubnormals>(dd, group, block, first, passed, smallest),
+            stepHalf<1, kWatchSubnormals>(dd, group, block, first, passed, smallest)};
+  }
 }
 
 // Half kHalf's t.re settled where it met a midpoint (see settledDifference).
@@ -256,13 +271,12 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD, kHalves>& group, LaneBlock& block
     // product by 2 is exact, so the fused form is t.im + c.im rounded once.
     zi = exactProductPlus(hn::Mul(group.zr, group.zi), hn::Set(df, 2.0f), ci);
   }
-  std::array<hn::Vec<DD>, kHalves> re;
-  uint64_t passed = stepHalf<0, kWatchSubnormals>(dd, group, block, first, re[0], smallest);
+  uint64_t passed = 0;
+  auto re = stepHalves<kWatchSubnormals>(dd, group, block, first, passed, smallest);
   bool midpoints;
   if constexpr (kHalves == 1) {
     midpoints = !hn::AllFalse(dd, atMidpoints(dd, re[0]));
   } else {
-    passed |= stepHalf<1, kWatchSubnormals>(dd, group, block, first, re[1], smallest);
     midpoints = anyMidpoints(dd, re[0], re[1]);
   }
   if (HWY_UNLIKELY(midpoints)) {
