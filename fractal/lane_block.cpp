@@ -309,6 +309,8 @@ HWY_INLINE void refreshSaved(LaneBlock& block, int first, hn::Vec<DF> zr, hn::Ve
   const hn::Rebind<int32_t, DF> di;
   const auto refreshAt = hn::LoadU(di, block.refreshAt + first);
   const auto refresh = hn::And(goingOn, hn::Gt(iter, hn::Sub(refreshAt, hn::Set(di, 1))));
+  // Most blocks end with no lane due.
+  if (hn::AllFalse(di, refresh)) return;
   const auto refreshFloats = hn::RebindMask(df, refresh);
   hn::StoreU(hn::IfThenElse(refreshFloats, zr, hn::LoadU(df, block.savedRe + first)), df, block.savedRe + first);
   hn::StoreU(hn::IfThenElse(refreshFloats, zi, hn::LoadU(df, block.savedIm + first)), df, block.savedIm + first);
@@ -343,27 +345,59 @@ HWY_INLINE uint64_t storeGroup(const Group<DD, kHalves>& group, LaneBlock& block
   return uint64_t{laneBits(di, reachedDepth)} << first;
 }
 
+// With cycle detection, the steps from one comparison with the saved value to the next (see
+// runGroups): half the comparisons of one after every step.
+constexpr int kCompareEvery = 2;
+
+// One step of every group; returns the lanes whose test passed.
+template <class DD, int kHalves, int kGroups, bool kWatchSubnormals, bool kCycles>
+HWY_INLINE uint64_t stepGroups(DD dd, std::array<Group<DD, kHalves>, kGroups>& groups, LaneBlock& block,
+                               hn::Vec<DD>& smallest) {
+  constexpr int kN = static_cast<int>(hn::MaxLanes(GroupFloats<DD, kHalves>()));
+  uint64_t pass = 0;
+  // With 32 vector registers every group's lanes stay in registers through the block, once
+  // the loop is unrolled (the compiler by itself left the cycle check's groups in memory).
+  // With 16, the groups take turns in memory, which spills less than the unrolled step.
+#if HWY_TARGET == HWY_AVX3
+#pragma GCC unroll 8
+#endif
+  for (int g = 0; g < kGroups; ++g) {
+    pass |= stepGroup<DD, kHalves, kWatchSubnormals, kCycles>(dd, groups[g], block, g * kN, smallest);
+  }
+  return pass;
+}
+
 // kGroups groups of kHalves vectors of DD lanes (lanes 0 .. kGroups * kHalves * lanes - 1) run
 // kSteps steps; a lane leaves at its first failed test. With kCycles, a lane cycled if it
 // arrived on its saved value after a passed test: an orbit that did repeats the tests it
 // passed since and never fails, so those are the lanes that arrived at some step and are
-// alive at the end.
+// alive at the end. z is compared with the saved value after every kCompareEvery-th step of
+// the block only: a saved value is z at the end of a block (or at the start of the lane's
+// first), and every block has a multiple of kCompareEvery steps, so an orbit of period p that
+// returns to its saved value does so after such a step at least every kCompareEvery returns,
+// and is found at most (kCompareEvery - 1) p steps later while the saved value stays.
+// (Comparing after every fourth step saved little more than every second, and found orbits
+// of long periods much later: their saved value moved on before the return that counted.)
 template <class DD, int kHalves, int kGroups, int kSteps, bool kWatchSubnormals, bool kCycles>
 HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   const DD dd;
   constexpr int kN = static_cast<int>(hn::MaxLanes(GroupFloats<DD, kHalves>()));
   static_assert(kGroups * kN <= LaneBlock::kMaxLanes);
+  static_assert(kSteps % kCompareEvery == 0);
   auto groups = loadGroups<DD, kHalves>(block, kSteps, std::make_integer_sequence<int, kGroups>{});
   constexpr uint64_t kGroupLanes = (uint64_t{1} << (kGroups * kN)) - 1;
   uint64_t alive = kGroupLanes;
   auto smallest = hn::Set(dd, HUGE_VAL);
   for (int step = 0; step < kSteps; ++step) {
-    uint64_t pass = 0;
-    for (int g = 0; g < kGroups; ++g) {
-      pass |= stepGroup<DD, kHalves, kWatchSubnormals, kCycles>(dd, groups[g], block, g * kN, smallest);
-    }
-    retireFailedLanes(block.passed, alive, pass, step);
     // Once every lane has failed, the rest of the block would change nothing.
+    for (int k = 1; k < kCompareEvery; ++k, ++step) {
+      const uint64_t pass = stepGroups<DD, kHalves, kGroups, kWatchSubnormals, false>(dd, groups, block, smallest);
+      retireFailedLanes(block.passed, alive, pass, step);
+      if (alive == 0) break;
+    }
+    if (alive == 0) break;
+    const uint64_t pass = stepGroups<DD, kHalves, kGroups, kWatchSubnormals, kCycles>(dd, groups, block, smallest);
+    retireFailedLanes(block.passed, alive, pass, step);
     if (alive == 0) break;
   }
 

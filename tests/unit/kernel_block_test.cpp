@@ -172,6 +172,53 @@ TEST_P(LaneBlocks, AgreeWithTheReferenceOnRandomOrbits) {
   checkBlock(named(), lanes, false);
 }
 
+// With cycle detection a block reports the lanes that come back to their saved value, saved
+// at the block's start as the engine saves it, whatever the period, and no other lane; such
+// a lane passed every test.
+TEST_P(LaneBlocks, ReportOrbitsThatComeBackToTheirSavedValue) {
+  const struct {
+    Complex z, c, saved;
+    bool cycles;
+  } cases[] = {
+      {{0, 0}, {0, 0}, {0, 0}, true},                 // a fixed point
+      {{0, 0}, {-1, 0}, {0, 0}, true},                // 0, -1, 0, ...
+      {{-1, 1}, {0, 1}, {-1, 1}, true},               // -1 + i, -i, -1 + i, ...
+      {{0, 0}, {0.25f, 0}, {0, 0}, false},            // climbs towards 1/2
+      {{0, 0}, {0, 0}, {0, 0x1p-149f}, false},        // stays on 0, saved otherwise in one bit
+      {{0, 0}, {-1, 0}, {0x1p-149f, 0}, false},       // 0, -1, 0, ..., saved otherwise in one bit
+  };
+  constexpr int kCases = sizeof(cases) / sizeof(cases[0]);
+  for (const Shape& shape : shapesOf(named())) {
+    LaneBlock block{};
+    block.depth = 30000;
+    block.detectCycles = 1;
+    block.quads = shape.quads;
+    block.steps = shape.steps;
+    const int inUse = 4 * shape.quads;
+    for (int l = 0; l < inUse; ++l) {
+      const auto& lane = cases[l % kCases];
+      block.zr[l] = lane.z.re;
+      block.zi[l] = lane.z.im;
+      block.cr[l] = lane.c.re;
+      block.ci[l] = lane.c.im;
+      block.savedRe[l] = lane.saved.re;
+      block.savedIm[l] = lane.saved.im;
+      block.iter[l] = 100;
+      block.refreshAt[l] = 20000;
+      block.refreshBlocks[l] = 1;
+    }
+    const uint64_t attention = named().block(block);
+    for (int l = 0; l < inUse; ++l) {
+      const bool cycled = (block.cycled >> l & 1) != 0;
+      EXPECT_EQ(cycled, cases[l % kCases].cycles) << name() << ", " << shape.quads << " quads, lane " << l;
+      EXPECT_EQ(block.passed[l], shape.steps) << name() << ", lane " << l;
+      if (cycled) {
+        EXPECT_NE(attention >> l & 1, 0u) << name() << ", lane " << l;
+      }
+    }
+  }
+}
+
 APFEL_FOR_EVERY_TARGET(LaneBlocks);
 
 }  // namespace
