@@ -62,21 +62,27 @@ HWY_INLINE hn::Mask<DD> atMidpoints(DD dd, hn::Vec<DD> x) {
   return hn::RebindMask(dd, hn::Eq(below, hn::Set(du, uint64_t{1} << 63)));
 }
 
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+// The even binary32 lanes of a and of b, in each 128-bit block two of a, then two of b.
+HWY_INLINE __m128 evenLanes(__m128 a, __m128 b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+#if HWY_TARGET != HWY_SSE4
+HWY_INLINE __m256 evenLanes(__m256 a, __m256 b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+#endif
+#if HWY_TARGET == HWY_AVX3
+HWY_INLINE __m512 evenLanes(__m512 a, __m512 b) { return _mm512_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+#endif
+#endif
+
 // Whether a lane of a or of b is a binary32 midpoint (see atMidpoints). On x86 the low halves
 // of both lanes' patterns, which hold the 29 bits tested, are gathered into one vector by one
 // shuffle (in an order that does not matter here) and tested together.
 template <class DD>
 HWY_INLINE bool anyMidpoints(DD dd, hn::Vec<DD> a, hn::Vec<DD> b) {
-#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+  (void)dd;
   const hn::Repartition<uint32_t, DD> du;
   const hn::Repartition<float, DD> df;
-  const auto fa = hn::BitCast(df, a).raw;
-  const auto fb = hn::BitCast(df, b).raw;
-#if HWY_TARGET == HWY_AVX2
-  const hn::Vec<decltype(df)> lows{_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))};
-#else
-  const hn::Vec<decltype(df)> lows{_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))};
-#endif
+  const hn::Vec<decltype(df)> lows{evenLanes(hn::BitCast(df, a).raw, hn::BitCast(df, b).raw)};
   return !hn::AllFalse(du, hn::Eq(hn::ShiftLeft<3>(hn::BitCast(du, lows)), hn::Set(du, uint32_t{1} << 31)));
 #else
   return !hn::AllFalse(dd, hn::Or(atMidpoints(dd, a), atMidpoints(dd, b)));
@@ -254,9 +260,15 @@ HWY_INLINE hn::Vec<DD> settledHalf(DD dd, const Group<DD, kHalves>& group, const
 // once, so t.im needs no binary64 lanes at all. Fused forms take exact products only (see
 // lane_fused-inl.h). The sums t + c of two binary32 values are rounded once, in binary32
 // lanes; with cycle detection the group keeps how far z is from its saved value.
-template <class DD, int kHalves, bool kWatchSubnormals, bool kCycles>
-HWY_INLINE uint64_t stepGroup(DD dd, Group<DD, kHalves>& group, LaneBlock& block, int first,
-                              hn::Vec<DD>& smallest) {
+template <class DD, int kHalves>
+struct Started {
+  hn::Vec<GroupFloats<DD, kHalves>> zi;  // t.im + c.im
+  std::array<hn::Vec<DD>, kHalves> re;   // t.re in binary64, not yet settled
+};
+
+template <class DD, int kHalves, bool kWatchSubnormals>
+HWY_INLINE Started<DD, kHalves> startStep(DD dd, const Group<DD, kHalves>& group, const LaneBlock& block, int first,
+                                          uint64_t& passed, hn::Vec<DD>& smallest) {
   const GroupFloats<DD, kHalves> df;
   // t.im first: z is then needed in binary64 lanes alone.
   const auto ci = hn::LoadU(df, block.ci + first);
@@ -271,19 +283,24 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD, kHalves>& group, LaneBlock& block
     // product by 2 is exact, so the fused form is t.im + c.im rounded once.
     zi = exactProductPlus(hn::Mul(group.zr, group.zi), hn::Set(df, 2.0f), ci);
   }
-  uint64_t passed = 0;
-  auto re = stepHalves<kWatchSubnormals>(dd, group, block, first, passed, smallest);
-  bool midpoints;
-  if constexpr (kHalves == 1) {
-    midpoints = !hn::AllFalse(dd, atMidpoints(dd, re[0]));
-  } else {
-    midpoints = anyMidpoints(dd, re[0], re[1]);
-  }
-  if (HWY_UNLIKELY(midpoints)) {
-    re[0] = settledHalf<0>(dd, group, block, first, re[0]);
-    if constexpr (kHalves == 2) re[1] = settledHalf<1>(dd, group, block, first, re[1]);
-  }
-  const auto zr = hn::Add(narrowed<DD, kHalves>(dd, re), hn::LoadU(df, block.cr + first));
+  return {zi, stepHalves<kWatchSubnormals>(dd, group, block, first, passed, smallest)};
+}
+
+// The halves' t.re settled where they met a midpoint.
+template <class DD, int kHalves>
+HWY_INLINE void settle(DD dd, const Group<DD, kHalves>& group, const LaneBlock& block, int first,
+                       Started<DD, kHalves>& started) {
+  started.re[0] = settledHalf<0>(dd, group, block, first, started.re[0]);
+  if constexpr (kHalves == 2) started.re[1] = settledHalf<1>(dd, group, block, first, started.re[1]);
+}
+
+// The step's end: z = t + c, and with cycle detection how far z is from its saved value.
+template <class DD, int kHalves, bool kCycles>
+HWY_INLINE void finishStep(DD dd, Group<DD, kHalves>& group, LaneBlock& block, int first,
+                           const Started<DD, kHalves>& started) {
+  const GroupFloats<DD, kHalves> df;
+  const auto zi = started.zi;
+  const auto zr = hn::Add(narrowed<DD, kHalves>(dd, started.re), hn::LoadU(df, block.cr + first));
   if (kCycles) {
     const hn::RebindToUnsigned<decltype(df)> du;
     const auto unlikeRe = hn::Xor(hn::BitCast(du, zr), hn::BitCast(du, hn::LoadU(df, block.savedRe + first)));
@@ -296,6 +313,47 @@ HWY_INLINE uint64_t stepGroup(DD dd, Group<DD, kHalves>& group, LaneBlock& block
     hn::StoreU(zr, df, block.zr + first);
     hn::StoreU(zi, df, block.zi + first);
   }
+}
+
+// One step of z <- z^2 + c on the group of lanes `first` on, its test first; returns the
+// lanes whose test passed, as bits of the block's lanes. The products of binary32 values are
+// exact in binary64, so absSquared, the test and t.im come out right from binary64 alone,
+// and t.re does once a midpoint is settled (but in the binary32 subnormal range, which the
+// watch reports: the smallest squared modulus). A binary32 product rounds that exact product
+// once, so t.im needs no binary64 lanes at all. Fused forms take exact products only (see
+// lane_fused-inl.h). The sums t + c of two binary32 values are rounded once, in binary32
+// lanes; with cycle detection the group keeps how far z is from its saved value.
+template <class DD, int kHalves, bool kWatchSubnormals, bool kCycles>
+HWY_INLINE uint64_t stepGroup(DD dd, Group<DD, kHalves>& group, LaneBlock& block, int first,
+                              hn::Vec<DD>& smallest) {
+  uint64_t passed = 0;
+  auto started = startStep<DD, kHalves, kWatchSubnormals>(dd, group, block, first, passed, smallest);
+  bool midpoints;
+  if constexpr (kHalves == 1) {
+    midpoints = !hn::AllFalse(dd, atMidpoints(dd, started.re[0]));
+  } else {
+    midpoints = anyMidpoints(dd, started.re[0], started.re[1]);
+  }
+  if (HWY_UNLIKELY(midpoints)) settle(dd, group, block, first, started);
+  finishStep<DD, kHalves, kCycles>(dd, group, block, first, started);
+  return passed;
+}
+
+// The step of two groups of one vector each (see stepGroup), whose midpoints are tested
+// together as a pair's halves are.
+template <class DD, bool kWatchSubnormals, bool kCycles>
+HWY_INLINE uint64_t stepTwoGroups(DD dd, Group<DD, 1>& a, Group<DD, 1>& b, LaneBlock& block, int first,
+                                  hn::Vec<DD>& smallest) {
+  constexpr int kN = static_cast<int>(hn::MaxLanes(dd));
+  uint64_t passed = 0;
+  auto startedA = startStep<DD, 1, kWatchSubnormals>(dd, a, block, first, passed, smallest);
+  auto startedB = startStep<DD, 1, kWatchSubnormals>(dd, b, block, first + kN, passed, smallest);
+  if (HWY_UNLIKELY(anyMidpoints(dd, startedA.re[0], startedB.re[0]))) {
+    settle(dd, a, block, first, startedA);
+    settle(dd, b, block, first + kN, startedB);
+  }
+  finishStep<DD, 1, kCycles>(dd, a, block, first, startedA);
+  finishStep<DD, 1, kCycles>(dd, b, block, first + kN, startedB);
   return passed;
 }
 
@@ -349,17 +407,28 @@ HWY_INLINE uint64_t storeGroup(const Group<DD, kHalves>& group, LaneBlock& block
 // runGroups): half the comparisons of one after every step.
 constexpr int kCompareEvery = 2;
 
-// One step of every group; returns the lanes whose test passed.
+// One step of every group; returns the lanes whose test passed. With 32 vector registers
+// the loop is unrolled, so that every group's lanes stay in registers through the block (the
+// compiler by itself left the cycle check's groups in memory), and groups step two by two,
+// their midpoints tested together; with 16, the groups take turns in memory, which spills
+// less than the unrolled step.
 template <class DD, int kHalves, int kGroups, bool kWatchSubnormals, bool kCycles>
 HWY_INLINE uint64_t stepGroups(DD dd, std::array<Group<DD, kHalves>, kGroups>& groups, LaneBlock& block,
                                hn::Vec<DD>& smallest) {
   constexpr int kN = static_cast<int>(hn::MaxLanes(GroupFloats<DD, kHalves>()));
   uint64_t pass = 0;
-  // With 32 vector registers every group's lanes stay in registers through the block, once
-  // the loop is unrolled (the compiler by itself left the cycle check's groups in memory).
-  // With 16, the groups take turns in memory, which spills less than the unrolled step.
 #if HWY_TARGET == HWY_AVX3
+  if constexpr (kHalves == 1) {
 #pragma GCC unroll 8
+    for (int g = 0; g + 1 < kGroups; g += 2) {
+      pass |= stepTwoGroups<DD, kWatchSubnormals, kCycles>(dd, groups[g], groups[g + 1], block, g * kN, smallest);
+    }
+    if constexpr (kGroups % 2 != 0) {
+      pass |= stepGroup<DD, kHalves, kWatchSubnormals, kCycles>(dd, groups[kGroups - 1], block, (kGroups - 1) * kN,
+                                                                smallest);
+    }
+    return pass;
+  }
 #endif
   for (int g = 0; g < kGroups; ++g) {
     pass |= stepGroup<DD, kHalves, kWatchSubnormals, kCycles>(dd, groups[g], block, g * kN, smallest);
