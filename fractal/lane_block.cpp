@@ -252,14 +252,25 @@ HWY_INLINE hn::Vec<DD> settledHalf(DD dd, const Group<DD, kHalves>& group, const
   return settledDifference(dd, hn::Mul(xr, xr), hn::Mul(xi, xi), re, atMidpoints(dd, re));
 }
 
-// One step of z <- z^2 + c on the group of lanes `first` on, its test first; returns the
-// lanes whose test passed, as bits of the block's lanes. The products of binary32 values are
-// exact in binary64, so absSquared, the test and t.im come out right from binary64 alone,
-// and t.re does once a midpoint is settled (but in the binary32 subnormal range, which the
-// watch reports: the smallest squared modulus). A binary32 product rounds that exact product
-// once, so t.im needs no binary64 lanes at all. Fused forms take exact products only (see
-// lane_fused-inl.h). The sums t + c of two binary32 values are rounded once, in binary32
-// lanes; with cycle detection the group keeps how far z is from its saved value.
+// (a ^ b) | c, as one operation where there is one for any function of three inputs.
+template <class V>
+HWY_INLINE V orOfXor(V a, V b, V c) {
+#if HWY_TARGET == HWY_AVX3
+  // The truth table of the three inputs' patterns 0xF0, 0xCC and 0xAA.
+  constexpr int kTable = (0xF0 ^ 0xCC) | 0xAA;
+  if constexpr (sizeof(a.raw) == 16) {
+    return V{_mm_ternarylogic_epi32(a.raw, b.raw, c.raw, kTable)};
+  } else if constexpr (sizeof(a.raw) == 32) {
+    return V{_mm256_ternarylogic_epi32(a.raw, b.raw, c.raw, kTable)};
+  } else {
+    return V{_mm512_ternarylogic_epi32(a.raw, b.raw, c.raw, kTable)};
+  }
+#else
+  return hn::Or(hn::Xor(a, b), c);
+#endif
+}
+
+// A group's step up to its test for midpoints (see stepGroup).
 template <class DD, int kHalves>
 struct Started {
   hn::Vec<GroupFloats<DD, kHalves>> zi;  // t.im + c.im
@@ -303,9 +314,9 @@ HWY_INLINE void finishStep(DD dd, Group<DD, kHalves>& group, LaneBlock& block, i
   const auto zr = hn::Add(narrowed<DD, kHalves>(dd, started.re), hn::LoadU(df, block.cr + first));
   if (kCycles) {
     const hn::RebindToUnsigned<decltype(df)> du;
-    const auto unlikeRe = hn::Xor(hn::BitCast(du, zr), hn::BitCast(du, hn::LoadU(df, block.savedRe + first)));
     const auto unlikeIm = hn::Xor(hn::BitCast(du, zi), hn::BitCast(du, hn::LoadU(df, block.savedIm + first)));
-    group.unlike = hn::Min(group.unlike, hn::Or(unlikeRe, unlikeIm));
+    const auto unlike = orOfXor(hn::BitCast(du, zr), hn::BitCast(du, hn::LoadU(df, block.savedRe + first)), unlikeIm);
+    group.unlike = hn::Min(group.unlike, unlike);
   }
   // Assigned whole: member by member, the compiler kept a group's lanes on the stack.
   group = Group<DD, kHalves>{zr, zi, group.unlike};
@@ -403,10 +414,6 @@ HWY_INLINE uint64_t storeGroup(const Group<DD, kHalves>& group, LaneBlock& block
   return uint64_t{laneBits(di, reachedDepth)} << first;
 }
 
-// With cycle detection, the steps from one comparison with the saved value to the next (see
-// runGroups): half the comparisons of one after every step.
-constexpr int kCompareEvery = 2;
-
 // One step of every group; returns the lanes whose test passed. With 32 vector registers
 // the loop is unrolled, so that every group's lanes stay in registers through the block (the
 // compiler by itself left the cycle check's groups in memory), and groups step two by two,
@@ -440,33 +447,20 @@ HWY_INLINE uint64_t stepGroups(DD dd, std::array<Group<DD, kHalves>, kGroups>& g
 // kSteps steps; a lane leaves at its first failed test. With kCycles, a lane cycled if it
 // arrived on its saved value after a passed test: an orbit that did repeats the tests it
 // passed since and never fails, so those are the lanes that arrived at some step and are
-// alive at the end. z is compared with the saved value after every kCompareEvery-th step of
-// the block only: a saved value is z at the end of a block (or at the start of the lane's
-// first), and every block has a multiple of kCompareEvery steps, so an orbit of period p that
-// returns to its saved value does so after such a step at least every kCompareEvery returns,
-// and is found at most (kCompareEvery - 1) p steps later while the saved value stays.
-// (Comparing after every fourth step saved little more than every second, and found orbits
-// of long periods much later: their saved value moved on before the return that counted.)
+// alive at the end.
 template <class DD, int kHalves, int kGroups, int kSteps, bool kWatchSubnormals, bool kCycles>
 HWY_NOINLINE uint64_t runGroups(LaneBlock& block) {
   const DD dd;
   constexpr int kN = static_cast<int>(hn::MaxLanes(GroupFloats<DD, kHalves>()));
   static_assert(kGroups * kN <= LaneBlock::kMaxLanes);
-  static_assert(kSteps % kCompareEvery == 0);
   auto groups = loadGroups<DD, kHalves>(block, kSteps, std::make_integer_sequence<int, kGroups>{});
   constexpr uint64_t kGroupLanes = (uint64_t{1} << (kGroups * kN)) - 1;
   uint64_t alive = kGroupLanes;
   auto smallest = hn::Set(dd, HUGE_VAL);
   for (int step = 0; step < kSteps; ++step) {
+    retireFailedLanes(block.passed, alive,
+                      stepGroups<DD, kHalves, kGroups, kWatchSubnormals, kCycles>(dd, groups, block, smallest), step);
     // Once every lane has failed, the rest of the block would change nothing.
-    for (int k = 1; k < kCompareEvery; ++k, ++step) {
-      const uint64_t pass = stepGroups<DD, kHalves, kGroups, kWatchSubnormals, false>(dd, groups, block, smallest);
-      retireFailedLanes(block.passed, alive, pass, step);
-      if (alive == 0) break;
-    }
-    if (alive == 0) break;
-    const uint64_t pass = stepGroups<DD, kHalves, kGroups, kWatchSubnormals, kCycles>(dd, groups, block, smallest);
-    retireFailedLanes(block.passed, alive, pass, step);
     if (alive == 0) break;
   }
 

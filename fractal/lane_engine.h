@@ -48,7 +48,7 @@ struct LaneBlock {
   // Out: the tests passed in this block before the first failing one.
   alignas(64) int32_t passed[kMaxLanes];
   int32_t depth = 0;
-  // In: nonzero when the block compares z with the saved value after every other step and moves
+  // In: nonzero when the block compares z with the saved value after every step and moves
   // saved values on at its end (cycle detection).
   int32_t detectCycles = 0;
   // In: lanes are in use from 0 up to 4 * quads - 1 (1 quad up to the block's lanes); a
