@@ -414,11 +414,12 @@ HWY_INLINE uint64_t storeGroup(const Group<DD, kHalves>& group, LaneBlock& block
   return uint64_t{laneBits(di, reachedDepth)} << first;
 }
 
-// One step of every group; returns the lanes whose test passed. With 32 vector registers
-// the loop is unrolled, so that every group's lanes stay in registers through the block (the
-// compiler by itself left the cycle check's groups in memory), and groups step two by two,
-// their midpoints tested together; with 16, the groups take turns in memory, which spills
-// less than the unrolled step.
+// One step of every group; returns the lanes whose test passed. On AVX-512 the loop is
+// unrolled, so that with 32 vector registers every group's lanes stay in registers through
+// the block (the compiler by itself left the cycle check's groups in memory), and groups step
+// two by two, their midpoints tested together. Elsewhere the compiler decides; on AVX2 and
+// SSE4, with 16 registers, the groups take turns in memory, which spills less than the
+// unrolled step.
 template <class DD, int kHalves, int kGroups, bool kWatchSubnormals, bool kCycles>
 HWY_INLINE uint64_t stepGroups(DD dd, std::array<Group<DD, kHalves>, kGroups>& groups, LaneBlock& block,
                                hn::Vec<DD>& smallest) {

@@ -77,7 +77,7 @@ int exactSteps(Orbit& orbit, int steps, const Saved* saved = nullptr, bool* cycl
 // escape within them, and a lane's block would spend a whole block on each.
 constexpr int kWarmUpSteps = 2;
 
-// Whether the blocks compare z with the saved values: a block that does costs
+// Whether the blocks compare each step with the saved values: a block that does costs
 // about kCheckCost of a block that does not, and pays where orbits that cycle are settled
 // early. What the checking blocks of the run saw decides: the lane-steps they spared
 // (depth - iter for each orbit found cycling) against kCheckCost of the lane-steps they ran,

@@ -172,9 +172,9 @@ TEST_P(LaneBlocks, AgreeWithTheReferenceOnRandomOrbits) {
   checkBlock(named(), lanes, false);
 }
 
-// With cycle detection a block reports the lanes that come back to their saved value, saved
-// at the block's start as the engine saves it, whatever the period, and no other lane; such
-// a lane passed every test.
+// With cycle detection a block reports the lanes that come back to their saved value (here
+// with period 1 or 2, saved at the block's start as the engine saves it) and no other lane;
+// such a lane passed every test.
 TEST_P(LaneBlocks, ReportOrbitsThatComeBackToTheirSavedValue) {
   const struct {
     Complex z, c, saved;
