@@ -370,7 +370,9 @@ HWY_INLINE uint64_t stepTwoGroups(DD dd, Group<DD, 1>& a, Group<DD, 1>& b, LaneB
 
 // With cycle detection, at the block's end: the lanes of the group that go on exactly and
 // whose iter reached refreshAt save their z, and refreshAt moves on by a growing number of
-// blocks.
+// blocks. Written without a branch: which groups have a lane due changes from block to
+// block without a pattern, and a branch on it was mispredicted often enough to cost more
+// than the stores it saved.
 template <class DF>
 HWY_INLINE void refreshSaved(LaneBlock& block, int first, hn::Vec<DF> zr, hn::Vec<DF> zi,
                              hn::Vec<hn::Rebind<int32_t, DF>> iter, hn::Mask<hn::Rebind<int32_t, DF>> goingOn) {
@@ -378,8 +380,6 @@ HWY_INLINE void refreshSaved(LaneBlock& block, int first, hn::Vec<DF> zr, hn::Ve
   const hn::Rebind<int32_t, DF> di;
   const auto refreshAt = hn::LoadU(di, block.refreshAt + first);
   const auto refresh = hn::And(goingOn, hn::Gt(iter, hn::Sub(refreshAt, hn::Set(di, 1))));
-  // Most blocks end with no lane due.
-  if (hn::AllFalse(di, refresh)) return;
   const auto refreshFloats = hn::RebindMask(df, refresh);
   hn::StoreU(hn::IfThenElse(refreshFloats, zr, hn::LoadU(df, block.savedRe + first)), df, block.savedRe + first);
   hn::StoreU(hn::IfThenElse(refreshFloats, zi, hn::LoadU(df, block.savedIm + first)), df, block.savedIm + first);
