@@ -8,15 +8,19 @@
 // same picture. The table at the end gives each kernel's time per row, its iterations per
 // second, its speed over the reference and its share of the rate of the non-exact binary32
 // kernel of the same instruction set, the ceiling of that target's lanes; a last table gives,
-// per view and instruction set, the exact kernels over that ceiling.
+// per view and instruction set, the exact kernels over that ceiling, and the kernel with
+// cycle detection over its -nocycle twin as the two take turns row by row
+// ("VIEW/SET-turns-nocycle").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/binary32_block.h"
@@ -116,6 +120,34 @@ void runView(benchmark::State& state, const BenchView& bench, const Contender& k
       benchmark::Counter(static_cast<double>(iterations), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The kernel with cycle detection and its -nocycle twin on the whole picture, one row a call,
+// taking turns row by row (which of the two goes first alternates), each call timed on its
+// own. The ratio of their times for the same picture barely moves when the machine's speed
+// does, as the ratio of two benchmarks run one after the other can; "x nocycle" is the
+// twin's time over the kernel's, its speed over the twin.
+void runTurns(benchmark::State& state, const BenchView& bench, Kernel cycles, Kernel nocycle) {
+  using Clock = std::chrono::steady_clock;
+  Picture picture;
+  preparePicture(picture, bench.view, bench.z0, bench.depth);
+  std::vector<int16_t> counts(kScreenWidth), twinCounts(kScreenWidth);
+  Clock::duration kernelTime{}, twinTime{};
+  bool kernelFirst = true;
+  for (auto _ : state) {
+    for (int row = 0; row < picture.rows; ++row) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool kernel = (turn == 0) == kernelFirst;
+        const auto start = Clock::now();
+        (kernel ? cycles : nocycle)({picture, row, 1}, kernel ? counts : twinCounts);
+        (kernel ? kernelTime : twinTime) += Clock::now() - start;
+      }
+      kernelFirst = !kernelFirst;
+      benchmark::DoNotOptimize(counts.data());
+      benchmark::DoNotOptimize(twinCounts.data());
+    }
+  }
+  state.counters["x nocycle"] = std::chrono::duration<double>(twinTime) / std::chrono::duration<double>(kernelTime);
+}
+
 // Collects the runs for the table, and prints as usual.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -126,12 +158,16 @@ class TableReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      // A run that was skipped has none of the counters.
-      if (run.run_type != Run::RT_Iteration || !run.counters.contains("rows")) continue;
+      if (run.run_type != Run::RT_Iteration) continue;
       // "view/kernel/min_time:.../real_time"
       const std::string name = run.benchmark_name();
       const auto first = name.find('/');
       const auto second = name.find('/', first + 1);
+      if (run.counters.contains("x nocycle")) {
+        turns_[name.substr(0, first)][name.substr(first + 1, second - first - 1)] = run.counters.at("x nocycle");
+      }
+      // A run that was skipped has none of the counters.
+      if (!run.counters.contains("rows")) continue;
       const double rows = run.counters.at("rows");
       const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       results_[name.substr(0, first)][name.substr(first + 1, second - first - 1)] = {seconds / rows,
@@ -175,7 +211,8 @@ class TableReporter : public benchmark::ConsoleReporter {
   // (with cycle detection its rate counts the steps an orbit found cycling was spared), each
   // over the ceiling.
   void printYardstick(const std::vector<BenchView>& benchViews, const std::vector<Contender>& kernels) const {
-    std::printf("\n%-14s %-8s %18s %14s  %s\n", "view", "set", "-nocycle/ceiling", "best/ceiling", "best exact kernel");
+    std::printf("\n%-14s %-8s %18s %14s %16s  %s\n", "view", "set", "-nocycle/ceiling", "best/ceiling", "cycles/-nocycle",
+                "best exact kernel");
     for (const BenchView& bench : benchViews) {
       const auto view = results_.find(bench.name);
       if (view == results_.end()) continue;
@@ -203,13 +240,21 @@ class TableReporter : public benchmark::ConsoleReporter {
         } else {
           std::printf(" %18s", "-");
         }
-        std::printf(" %14.2f  %s\n", best->iterationsPerSecond / rate, bestName.c_str());
+        std::printf(" %14.2f", best->iterationsPerSecond / rate);
+        const auto turns = turns_.find(bench.name);
+        if (turns != turns_.end() && turns->second.contains(set + "-turns-nocycle")) {
+          std::printf(" %16.3f", turns->second.at(set + "-turns-nocycle"));
+        } else {
+          std::printf(" %16s", "-");
+        }
+        std::printf("  %s\n", bestName.c_str());
       }
     }
   }
 
  private:
   std::map<std::string, std::map<std::string, Result>> results_;
+  std::map<std::string, std::map<std::string, double>> turns_;  // view, "SET-turns-nocycle": x nocycle
 };
 
 }  // namespace
@@ -223,6 +268,18 @@ int main(int argc, char** argv) {
     for (const Contender& kernel : kernels) {
       benchmark::RegisterBenchmark((std::string(bench.name) + "/" + kernel.name).c_str(),
                                    [&bench, &kernel](benchmark::State& state) { runView(state, bench, kernel); })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3)
+          ->UseRealTime();
+    }
+    for (const KernelInfo& cycles : availableKernels()) {
+      const KernelInfo* nocycle = findKernel(std::string(cycles.name) + "-nocycle");
+      // The scalar kernels would take long on whole pictures.
+      if (!cycles.detectsCycles || nocycle == nullptr || std::string_view(cycles.name).starts_with("scalar")) continue;
+      benchmark::RegisterBenchmark((std::string(bench.name) + "/" + cycles.name + "-turns-nocycle").c_str(),
+                                   [&bench, cycles, nocycle](benchmark::State& state) {
+                                     runTurns(state, bench, cycles.kernel, nocycle->kernel);
+                                   })
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3)
           ->UseRealTime();
