@@ -8,12 +8,14 @@
 // same picture. The table at the end gives each kernel's time per row, its iterations per
 // second, its speed over the reference and its share of the rate of the non-exact binary32
 // kernel of the same instruction set, the ceiling of that target's lanes; a last table gives,
-// per view and instruction set, the exact kernels over that ceiling, and the kernel with
-// cycle detection over its -nocycle twin as the two take turns row by row
-// ("VIEW/SET-turns-nocycle").
+// per view and instruction set, the exact kernels over that ceiling; and a table of the same
+// figures from kernels that take turns row by row, which hold still on a busy machine:
+// each target's -nocycle kernel over its ceiling ("VIEW/SET-nocycle-turns-ceiling") and its
+// kernel with the cycle check over -nocycle ("VIEW/SET-turns-nocycle").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <span>
 #include <cstdint>
@@ -120,32 +122,37 @@ void runView(benchmark::State& state, const BenchView& bench, const Contender& k
       benchmark::Counter(static_cast<double>(iterations), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The kernel with cycle detection and its -nocycle twin on the whole picture, one row a call,
-// taking turns row by row (which of the two goes first alternates), each call timed on its
-// own. The ratio of their times for the same picture barely moves when the machine's speed
-// does, as the ratio of two benchmarks run one after the other can; "x nocycle" is the
-// twin's time over the kernel's, its speed over the twin.
-void runTurns(benchmark::State& state, const BenchView& bench, Kernel cycles, Kernel nocycle) {
+// Two kernels on the whole picture, one row a call, taking turns row by row (which of the
+// two goes first alternates), each call timed on its own: the ratio of their rates barely
+// moves when the machine's speed does, as the ratio of two benchmarks run one after the
+// other can. "x second" is the first kernel's rate (iterations a second, as its own counts
+// have them) over the second's.
+void runTurns(benchmark::State& state, const BenchView& bench, Kernel first, Kernel second) {
   using Clock = std::chrono::steady_clock;
   Picture picture;
   preparePicture(picture, bench.view, bench.z0, bench.depth);
-  std::vector<int16_t> counts(kScreenWidth), twinCounts(kScreenWidth);
-  Clock::duration kernelTime{}, twinTime{};
-  bool kernelFirst = true;
+  std::array<std::vector<int16_t>, 2> counts{std::vector<int16_t>(kScreenWidth), std::vector<int16_t>(kScreenWidth)};
+  std::array<Clock::duration, 2> time{};
+  std::array<int64_t, 2> iterations{};
+  const Kernel kernels[2] = {first, second};
+  int firstTurn = 0;
   for (auto _ : state) {
     for (int row = 0; row < picture.rows; ++row) {
       for (int turn = 0; turn < 2; ++turn) {
-        const bool kernel = (turn == 0) == kernelFirst;
+        const int k = turn ^ firstTurn;
         const auto start = Clock::now();
-        (kernel ? cycles : nocycle)({picture, row, 1}, kernel ? counts : twinCounts);
-        (kernel ? kernelTime : twinTime) += Clock::now() - start;
+        kernels[k]({picture, row, 1}, counts[k]);
+        time[k] += Clock::now() - start;
+        benchmark::DoNotOptimize(counts[k].data());
+        for (const int16_t count : counts[k]) iterations[k] += count;
       }
-      kernelFirst = !kernelFirst;
-      benchmark::DoNotOptimize(counts.data());
-      benchmark::DoNotOptimize(twinCounts.data());
+      firstTurn ^= 1;
     }
   }
-  state.counters["x nocycle"] = std::chrono::duration<double>(twinTime) / std::chrono::duration<double>(kernelTime);
+  const auto rate = [&](int k) {
+    return static_cast<double>(iterations[k]) / std::chrono::duration<double>(time[k]).count();
+  };
+  state.counters["x second"] = rate(0) / rate(1);
 }
 
 // Collects the runs for the table, and prints as usual.
@@ -163,8 +170,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       const std::string name = run.benchmark_name();
       const auto first = name.find('/');
       const auto second = name.find('/', first + 1);
-      if (run.counters.contains("x nocycle")) {
-        turns_[name.substr(0, first)][name.substr(first + 1, second - first - 1)] = run.counters.at("x nocycle");
+      if (run.counters.contains("x second")) {
+        turns_[name.substr(0, first)][name.substr(first + 1, second - first - 1)] = run.counters.at("x second");
       }
       // A run that was skipped has none of the counters.
       if (!run.counters.contains("rows")) continue;
@@ -211,8 +218,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   // (with cycle detection its rate counts the steps an orbit found cycling was spared), each
   // over the ceiling.
   void printYardstick(const std::vector<BenchView>& benchViews, const std::vector<Contender>& kernels) const {
-    std::printf("\n%-14s %-8s %18s %14s %16s  %s\n", "view", "set", "-nocycle/ceiling", "best/ceiling", "cycles/-nocycle",
-                "best exact kernel");
+    std::printf("\n%-14s %-8s %18s %14s  %s\n", "view", "set", "-nocycle/ceiling", "best/ceiling", "best exact kernel");
     for (const BenchView& bench : benchViews) {
       const auto view = results_.find(bench.name);
       if (view == results_.end()) continue;
@@ -240,21 +246,48 @@ class TableReporter : public benchmark::ConsoleReporter {
         } else {
           std::printf(" %18s", "-");
         }
-        std::printf(" %14.2f", best->iterationsPerSecond / rate);
-        const auto turns = turns_.find(bench.name);
-        if (turns != turns_.end() && turns->second.contains(set + "-turns-nocycle")) {
-          std::printf(" %16.3f", turns->second.at(set + "-turns-nocycle"));
-        } else {
-          std::printf(" %16s", "-");
+        std::printf(" %14.2f  %s\n", best->iterationsPerSecond / rate, bestName.c_str());
+      }
+    }
+  }
+
+  // The same figures from the kernels taking turns row by row, per view and instruction set:
+  // the -nocycle kernel over the ceiling, and the kernel with the cycle check over -nocycle.
+  void printTurns(const std::vector<BenchView>& benchViews) const {
+    bool heading = false;
+    for (const BenchView& bench : benchViews) {
+      const auto view = turns_.find(bench.name);
+      if (view == turns_.end()) continue;
+      std::map<std::string, std::array<double, 2>> sets;  // set: -nocycle/ceiling, cycles/-nocycle (0: not run)
+      for (const auto& [pair, ratio] : view->second) {
+        // "SET-nocycle-turns-ceiling" or "SET-turns-nocycle"
+        const bool ceiling = pair.ends_with("-nocycle-turns-ceiling");
+        sets[pair.substr(0, pair.find(ceiling ? "-nocycle-turns-" : "-turns-"))][ceiling ? 0 : 1] = ratio;
+      }
+      for (const auto& [set, ratios] : sets) {
+        if (!heading) {
+          std::printf("\ntaking turns row by row\n%-14s %-8s %18s %16s\n", "view", "set", "-nocycle/ceiling",
+                      "cycles/-nocycle");
+          heading = true;
         }
-        std::printf("  %s\n", bestName.c_str());
+        const auto cell = [](int width, double ratio) {
+          if (ratio > 0) {
+            std::printf(" %*.3f", width, ratio);
+          } else {
+            std::printf(" %*s", width, "-");
+          }
+        };
+        std::printf("%-14s %-8s", bench.name, set.c_str());
+        cell(18, ratios[0]);
+        cell(16, ratios[1]);
+        std::printf("\n");
       }
     }
   }
 
  private:
   std::map<std::string, std::map<std::string, Result>> results_;
-  std::map<std::string, std::map<std::string, double>> turns_;  // view, "SET-turns-nocycle": x nocycle
+  std::map<std::string, std::map<std::string, double>> turns_;  // view, pair: x second
 };
 
 }  // namespace
@@ -272,17 +305,27 @@ int main(int argc, char** argv) {
           ->MinTime(0.3)
           ->UseRealTime();
     }
+    // Each vector target's kernel with the cycle check against its -nocycle twin, and the
+    // twin against the ceiling. (The scalar kernels would take long on whole pictures.)
     for (const KernelInfo& cycles : availableKernels()) {
-      const KernelInfo* nocycle = findKernel(std::string(cycles.name) + "-nocycle");
-      // The scalar kernels would take long on whole pictures.
-      if (!cycles.detectsCycles || nocycle == nullptr || std::string_view(cycles.name).starts_with("scalar")) continue;
-      benchmark::RegisterBenchmark((std::string(bench.name) + "/" + cycles.name + "-turns-nocycle").c_str(),
-                                   [&bench, cycles, nocycle](benchmark::State& state) {
-                                     runTurns(state, bench, cycles.kernel, nocycle->kernel);
-                                   })
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(0.3)
-          ->UseRealTime();
+      const std::string set = cycles.name;
+      const KernelInfo* nocycle = findKernel(set + "-nocycle");
+      const Contender* ceiling = nullptr;
+      for (const Contender& kernel : kernels) {
+        if (kernel.name == ceilingName(set)) ceiling = &kernel;
+      }
+      if (!cycles.detectsCycles || nocycle == nullptr || set.starts_with("scalar")) continue;
+      const auto turns = [&bench](const std::string& pair, Kernel first, Kernel second) {
+        benchmark::RegisterBenchmark((std::string(bench.name) + "/" + pair).c_str(),
+                                     [&bench, first, second](benchmark::State& state) {
+                                       runTurns(state, bench, first, second);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3)
+            ->UseRealTime();
+      };
+      turns(set + "-turns-nocycle", cycles.kernel, nocycle->kernel);
+      if (ceiling != nullptr) turns(set + "-nocycle-turns-ceiling", nocycle->kernel, ceiling->kernel);
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -290,6 +333,7 @@ int main(int argc, char** argv) {
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printTable(benchViews, kernels);
+  reporter.printTurns(benchViews);
   benchmark::Shutdown();
   return 0;
 }
