@@ -133,8 +133,10 @@ HWY_INLINE uint64_t nearSubnormals(DD dd, hn::Vec<DD> smallest, int groups) {
 // registers, z then takes half of them, which leaves room for more groups and for the cycle
 // check's difference; t.im and the sums t + c take one operation for both halves; and both
 // halves' midpoints are tested together (anyMidpoints). Each step then stores z in the
-// block, where the next one widens the upper half from: a load, where the register would
-// take a shuffle. (Not in a row's last lanes, where the store's latency would count.)
+// block, and the next one takes it from there alone: both halves are widened from loads
+// (the upper half would take a shuffle from the register), and the group's z is not copied
+// to the stack besides, as it was each step while the compiler kept the groups of the loop
+// over them in memory. (Not in a row's last lanes, where the store's latency would count.)
 constexpr int kPairedHalves = HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 ? 2 : 1;
 
 // Lanes of this target's blocks: enough independent work to hide a step's latency, six
@@ -147,29 +149,36 @@ constexpr int kTargetLanes = HWY_TARGET == HWY_AVX2
 template <class DD, int kHalves>
 using GroupFloats = std::conditional_t<kHalves == 1, FloatsOf<DD>, hn::Twice<FloatsOf<DD>>>;
 
-// The lanes first .. first + lanes of GroupFloats - 1 of the block: z, and (cycle detection)
-// the least difference of z from the saved value after any step of the block: the bits in
-// which the parts' patterns differ, zero where z was the saved value bit for bit (kept as a
-// vector, as masks are few).
+// The lanes first .. first + lanes of GroupFloats - 1 of the block: z (for paired halves z
+// at the block's start only: the block holds it after each step, see current), and (cycle
+// detection) the least difference of z from the saved value after any step of the block:
+// the bits in which the parts' patterns differ, zero where z was the saved value bit for
+// bit (kept as a vector, as masks are few).
 template <class DD, int kHalves>
 struct Group {
   hn::Vec<GroupFloats<DD, kHalves>> zr, zi;
   hn::Vec<hn::RebindToUnsigned<GroupFloats<DD, kHalves>>> unlike;
 };
 
-// Half kHalf of the binary32 lanes v of a group, widened to binary64; `stored` holds v.
-template <int kHalf, int kHalves, class DD, class VF>
-HWY_INLINE hn::Vec<DD> widened(DD dd, VF v, const float* stored) {
+// z of a group's lanes, zr or zi: `held` is the group's, `stored` the block's, which paired
+// halves take (see kPairedHalves).
+template <int kHalves, class VF>
+HWY_INLINE VF current(VF held, const float* stored) {
   if constexpr (kHalves == 1) {
-    return hn::PromoteTo(dd, v);
-  } else if constexpr (kHalf == 1) {
-    return hn::PromoteTo(dd, hn::LoadU(FloatsOf<DD>(), stored + hn::MaxLanes(dd)));
+    return held;
+  } else {
+    return hn::LoadU(hn::DFromV<VF>(), stored);
   }
-#if HWY_TARGET != HWY_SCALAR  // whose vectors have one lane, and no halves
-  else {
-    return hn::PromoteTo(dd, hn::LowerHalf(v));
+}
+
+// Half kHalf of the binary32 lanes of a group (see current), widened to binary64.
+template <int kHalf, int kHalves, class DD, class VF>
+HWY_INLINE hn::Vec<DD> widened(DD dd, VF held, const float* stored) {
+  if constexpr (kHalves == 1) {
+    return hn::PromoteTo(dd, held);
+  } else {
+    return hn::PromoteTo(dd, hn::LoadU(FloatsOf<DD>(), stored + kHalf * hn::MaxLanes(dd)));
   }
-#endif
 }
 
 // The group's halves rounded to binary32, lowest first.
@@ -283,16 +292,18 @@ HWY_INLINE Started<DD, kHalves> startStep(DD dd, const Group<DD, kHalves>& group
   const GroupFloats<DD, kHalves> df;
   // t.im first: z is then needed in binary64 lanes alone.
   const auto ci = hn::LoadU(df, block.ci + first);
+  const auto re = current<kHalves>(group.zr, block.zr + first);
+  const auto im = current<kHalves>(group.zi, block.zi + first);
   hn::Vec<decltype(df)> zi;
   if (kWatchSubnormals) {
     // zr + zr is exact (|zr| < 2 where the test passed), and the binary32 product of it and
     // zi is 2 zr zi rounded once: t.im.
-    zi = hn::Add(hn::Mul(hn::Add(group.zr, group.zr), group.zi), ci);
+    zi = hn::Add(hn::Mul(hn::Add(re, re), im), ci);
   } else {
     // Outside the binary32 subnormal range (here zr zi is 0 or at least 2^-98 in magnitude)
     // doubling commutes with the rounding, so t.im is the binary32 zr zi doubled; that
     // product by 2 is exact, so the fused form is t.im + c.im rounded once.
-    zi = exactProductPlus(hn::Mul(group.zr, group.zi), hn::Set(df, 2.0f), ci);
+    zi = exactProductPlus(hn::Mul(re, im), hn::Set(df, 2.0f), ci);
   }
   return {zi, stepHalves<kWatchSubnormals>(dd, group, block, first, passed, smallest)};
 }
@@ -318,11 +329,12 @@ HWY_INLINE void finishStep(DD dd, Group<DD, kHalves>& group, LaneBlock& block, i
     const auto unlike = orOfXor(hn::BitCast(du, zr), hn::BitCast(du, hn::LoadU(df, block.savedRe + first)), unlikeIm);
     group.unlike = hn::Min(group.unlike, unlike);
   }
-  // Assigned whole: member by member, the compiler kept a group's lanes on the stack.
-  group = Group<DD, kHalves>{zr, zi, group.unlike};
   if constexpr (kHalves == 2) {
     hn::StoreU(zr, df, block.zr + first);
     hn::StoreU(zi, df, block.zi + first);
+  } else {
+    // Assigned whole: member by member, the compiler kept a group's lanes on the stack.
+    group = Group<DD, kHalves>{zr, zi, group.unlike};
   }
 }
 
@@ -398,8 +410,12 @@ HWY_INLINE uint64_t storeGroup(const Group<DD, kHalves>& group, LaneBlock& block
   using DF = GroupFloats<DD, kHalves>;
   const DF df;
   const hn::Rebind<int32_t, DF> di;
-  hn::StoreU(group.zr, df, block.zr + first);
-  hn::StoreU(group.zi, df, block.zi + first);
+  const auto zr = current<kHalves>(group.zr, block.zr + first);
+  const auto zi = current<kHalves>(group.zi, block.zi + first);
+  if constexpr (kHalves == 1) {
+    hn::StoreU(zr, df, block.zr + first);
+    hn::StoreU(zi, df, block.zi + first);
+  }
   const auto iter = hn::Add(hn::LoadU(di, block.iter + first), hn::LoadU(di, block.passed + first));
   hn::StoreU(iter, di, block.iter + first);
   const auto reachedDepth = hn::Gt(iter, hn::Set(di, block.depth - 1));
@@ -408,7 +424,7 @@ HWY_INLINE uint64_t storeGroup(const Group<DD, kHalves>& group, LaneBlock& block
     for (int i = 0; 8 * i < static_cast<int>(hn::MaxLanes(di)); ++i) {
       goingOnBits[i] = static_cast<uint8_t>(goingOn >> (first + 8 * i));
     }
-    refreshSaved<DF>(block, first, group.zr, group.zi, iter,
+    refreshSaved<DF>(block, first, zr, zi, iter,
                      hn::AndNot(reachedDepth, hn::LoadMaskBits(di, goingOnBits)));
   }
   return uint64_t{laneBits(di, reachedDepth)} << first;
