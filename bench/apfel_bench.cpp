@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "bench/binary32_block.h"
@@ -251,35 +250,33 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // The same figures from the kernels taking turns row by row, per view and instruction set:
-  // the -nocycle kernel over the ceiling, and the kernel with the cycle check over -nocycle.
-  void printTurns(const std::vector<BenchView>& benchViews) const {
+  // The same figures from the kernels taking turns row by row, per view and instruction set
+  // (of `sets`, those run): the -nocycle kernel over the ceiling, and the kernel with the
+  // cycle check over -nocycle.
+  void printTurns(const std::vector<BenchView>& benchViews, const std::vector<std::string>& sets) const {
     bool heading = false;
     for (const BenchView& bench : benchViews) {
       const auto view = turns_.find(bench.name);
       if (view == turns_.end()) continue;
-      std::map<std::string, std::array<double, 2>> sets;  // set: -nocycle/ceiling, cycles/-nocycle (0: not run)
-      for (const auto& [pair, ratio] : view->second) {
-        // "SET-nocycle-turns-ceiling" or "SET-turns-nocycle"
-        const bool ceiling = pair.ends_with("-nocycle-turns-ceiling");
-        sets[pair.substr(0, pair.find(ceiling ? "-nocycle-turns-" : "-turns-"))][ceiling ? 0 : 1] = ratio;
-      }
-      for (const auto& [set, ratios] : sets) {
+      for (const std::string& set : sets) {
+        const auto ceiling = view->second.find(set + "-nocycle-turns-ceiling");
+        const auto nocycle = view->second.find(set + "-turns-nocycle");
+        if (ceiling == view->second.end() && nocycle == view->second.end()) continue;
         if (!heading) {
           std::printf("\ntaking turns row by row\n%-14s %-8s %18s %16s\n", "view", "set", "-nocycle/ceiling",
                       "cycles/-nocycle");
           heading = true;
         }
-        const auto cell = [](int width, double ratio) {
-          if (ratio > 0) {
-            std::printf(" %*.3f", width, ratio);
+        const auto cell = [&view](int width, auto ratio) {
+          if (ratio != view->second.end()) {
+            std::printf(" %*.3f", width, ratio->second);
           } else {
             std::printf(" %*s", width, "-");
           }
         };
         std::printf("%-14s %-8s", bench.name, set.c_str());
-        cell(18, ratios[0]);
-        cell(16, ratios[1]);
+        cell(18, ceiling);
+        cell(16, nocycle);
         std::printf("\n");
       }
     }
@@ -297,35 +294,37 @@ int main(int argc, char** argv) {
   using namespace apfel;
   const std::vector<BenchView> benchViews = views();
   const std::vector<Contender> kernels = contenders();
+  const auto add = [](const BenchView& bench, const std::string& name, auto run) {
+    benchmark::RegisterBenchmark((std::string(bench.name) + "/" + name).c_str(), run)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.3)
+        ->UseRealTime();
+  };
+  // The vector targets whose kernels take turns (the scalar ones would take long on whole
+  // pictures): each kernel with the cycle check against its -nocycle twin, and the twin
+  // against the ceiling.
+  std::vector<std::string> turnSets;
+  for (const KernelInfo& cycles : availableKernels()) {
+    if (cycles.detectsCycles && findKernel(std::string(cycles.name) + "-nocycle") != nullptr &&
+        !std::string(cycles.name).starts_with("scalar")) {
+      turnSets.push_back(cycles.name);
+    }
+  }
   for (const BenchView& bench : benchViews) {
     for (const Contender& kernel : kernels) {
-      benchmark::RegisterBenchmark((std::string(bench.name) + "/" + kernel.name).c_str(),
-                                   [&bench, &kernel](benchmark::State& state) { runView(state, bench, kernel); })
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(0.3)
-          ->UseRealTime();
+      add(bench, kernel.name, [&bench, &kernel](benchmark::State& state) { runView(state, bench, kernel); });
     }
-    // Each vector target's kernel with the cycle check against its -nocycle twin, and the
-    // twin against the ceiling. (The scalar kernels would take long on whole pictures.)
-    for (const KernelInfo& cycles : availableKernels()) {
-      const std::string set = cycles.name;
-      const KernelInfo* nocycle = findKernel(set + "-nocycle");
-      const Contender* ceiling = nullptr;
-      for (const Contender& kernel : kernels) {
-        if (kernel.name == ceilingName(set)) ceiling = &kernel;
+    for (const std::string& set : turnSets) {
+      const Kernel cycles = findKernel(set)->kernel;
+      const Kernel nocycle = findKernel(set + "-nocycle")->kernel;
+      add(bench, set + "-turns-nocycle",
+          [&bench, cycles, nocycle](benchmark::State& state) { runTurns(state, bench, cycles, nocycle); });
+      for (const Contender& ceiling : kernels) {
+        if (ceiling.name != ceilingName(set)) continue;
+        add(bench, set + "-nocycle-turns-ceiling", [&bench, nocycle, &ceiling](benchmark::State& state) {
+          runTurns(state, bench, nocycle, ceiling.kernel);
+        });
       }
-      if (!cycles.detectsCycles || nocycle == nullptr || set.starts_with("scalar")) continue;
-      const auto turns = [&bench](const std::string& pair, Kernel first, Kernel second) {
-        benchmark::RegisterBenchmark((std::string(bench.name) + "/" + pair).c_str(),
-                                     [&bench, first, second](benchmark::State& state) {
-                                       runTurns(state, bench, first, second);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3)
-            ->UseRealTime();
-      };
-      turns(set + "-turns-nocycle", cycles.kernel, nocycle->kernel);
-      if (ceiling != nullptr) turns(set + "-nocycle-turns-ceiling", nocycle->kernel, ceiling->kernel);
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -333,7 +332,7 @@ int main(int argc, char** argv) {
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printTable(benchViews, kernels);
-  reporter.printTurns(benchViews);
+  reporter.printTurns(benchViews, turnSets);
   benchmark::Shutdown();
   return 0;
 }
